@@ -1,0 +1,74 @@
+#include "engine/base/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace eng {
+
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::map<int, logging::Listener> listeners;
+    int nextId = 1;
+    bool echo = true;
+};
+LogState& state() {
+    static LogState* s = new LogState;
+    return *s;
+}
+}  // namespace
+
+void logLine(const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::vector<logging::Listener> copy;
+    {
+        LogState& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
+        for (auto& [id, l] : s.listeners) copy.push_back(l);
+    }
+    for (auto& l : copy) l(line);
+}
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (n > 0) {
+        line.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(line.data(), line.size(), format, args);
+        line.resize(static_cast<size_t>(n));
+    }
+    va_end(args);
+    logLine(line);
+}
+
+int logging::addListener(Listener listener) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextId++;
+    s.listeners[id] = std::move(listener);
+    return id;
+}
+
+void logging::removeListener(int id) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.listeners.erase(id);
+}
+
+void logging::setEcho(bool toStderr) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.echo = toStderr;
+}
+
+}  // namespace eng
