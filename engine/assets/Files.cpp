@@ -1,0 +1,151 @@
+#include "engine/assets/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/base/Log.h"
+#include "engine/trace/Trace.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+Files& Files::shared() {
+    static Files f;
+    return f;
+}
+
+void Files::setSearchPaths(std::vector<std::string> dirs) { search_ = std::move(dirs); }
+
+void Files::addSearchPath(const std::string& dir, bool front) {
+    if (front)
+        search_.insert(search_.begin(), dir);
+    else
+        search_.push_back(dir);
+}
+
+void Files::setWritableDir(const std::string& dir) {
+    writable_ = dir;
+    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
+    std::error_code ec;
+    if (!writable_.empty()) fs::create_directories(writable_, ec);
+    if (ec) log("files: cannot create writable dir %s: %s", writable_.c_str(), ec.message().c_str());
+}
+
+std::string Files::fullPath(const std::string& name) const {
+    if (name.empty()) return "";
+    std::error_code ec;
+    if (name.front() == '/') return fs::is_regular_file(name, ec) ? name : "";
+    for (const auto& dir : search_) {
+        fs::path p = fs::path(dir) / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    if (!writable_.empty()) {
+        fs::path p = fs::path(writable_) / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return "";
+}
+
+bool Files::exists(const std::string& name) const { return !fullPath(name).empty(); }
+
+std::optional<std::vector<uint8_t>> Files::read(const std::string& name) {
+    std::string path = fullPath(name);
+    if (path.empty()) {
+        noteMiss(name);
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("files: cannot open %s", path.c_str());
+        noteMiss(name);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return data;
+}
+
+std::optional<std::string> Files::readText(const std::string& name) {
+    auto bytes = read(name);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void Files::noteMiss(const std::string& what) {
+    ++misses_;
+    missed_.push_back(what);
+    log("files: missing asset \"%s\"", what.c_str());
+}
+
+void Files::resetMisses() {
+    misses_ = 0;
+    missed_.clear();
+}
+
+bool Files::write(const std::string& path, const void* data, size_t size) {
+    std::string full = !path.empty() && path.front() == '/' ? path : writable_ + path;
+    std::string error;
+    bool ok = writeFileAtomic(full, data, size, &error);
+    if (!ok) log("files: cannot write %s: %s", full.c_str(), error.c_str());
+    Json::Value f(Json::objectValue);
+    f["path"] = full;
+    f["bytes"] = Json::UInt64(ok ? size : 0);
+    if (!ok) f["error"] = error;
+    Trace::shared().record("file", f);
+    return ok;
+}
+
+bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    fs::path target(path);
+    std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("open");
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = saved;
+            return fail("write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("fsync");
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("rename");
+    }
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,55 @@
+#pragma once
+// What a node draws through. The renderer implements it (GL ES 2.0, batching);
+// behaviour tests never draw, so the scene graph stays free of GL.
+#include <cstdint>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+
+namespace eng {
+
+class Texture;
+
+// Blend factors of the source and destination, as the GL constants' meanings.
+enum class BlendFactor : uint8_t {
+    Zero,
+    One,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstAlpha,
+    OneMinusDstAlpha,
+    SrcColor,
+    OneMinusSrcColor,
+    DstColor,
+    OneMinusDstColor,
+};
+
+struct BlendMode {
+    BlendFactor src = BlendFactor::One;  // pictures are premultiplied
+    BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
+    constexpr bool operator==(const BlendMode&) const = default;
+    static constexpr BlendMode premultiplied() { return {}; }
+    static constexpr BlendMode additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
+};
+
+// One corner of a quad or one mesh vertex, in world (design) coordinates.
+struct Vertex {
+    Vec2 pos;
+    Vec2 uv;  // 0..1, v = 0 at the top row of the picture
+    Color4 color;  // tint and opacity; the renderer premultiplies it
+};
+
+class Drawer {
+public:
+    virtual ~Drawer() = default;
+    // Corners in order: bottom-left, bottom-right, top-left, top-right.
+    virtual void quad(const Texture* texture, const Vertex corners[4], BlendMode blend) = 0;
+    // Indexed triangles (three indices a triangle).
+    virtual void mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
+                      const uint16_t* indices, int indexCount, BlendMode blend) = 0;
+    // Clip rectangle in world coordinates; nested clips intersect.
+    virtual void pushClip(const Rect& world) = 0;
+    virtual void popClip() = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,190 @@
+#pragma once
+// The scene graph's node. Positions are in the parent's space (design units,
+// origin bottom-left); the anchor point (0..1 of the content size) is where the
+// node is placed and what it rotates and scales around. Rotation is in degrees,
+// clockwise positive.
+//
+// Opacity and colour are each node's own: children do not inherit them unless
+// the parent turns on setCascadeOpacity/setCascadeColor.
+//
+// Actions and timers only advance while the node is running (part of the
+// running scene) and the director is not paused.
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Object.h"
+#include "engine/scene/Drawer.h"
+
+namespace eng {
+
+class Action;
+class Scene;
+
+class Node : public Object {
+public:
+    static constexpr int kNoTag = -1;
+    static constexpr int kForever = std::numeric_limits<int>::max();
+
+    Node();
+    ~Node() override;
+    bool init() { return true; }
+    static Ref<Node> create() { return eng::create<Node>(); }
+
+    // What `dump` calls the node ("Node", "Sprite", ...; app layers give their class name).
+    virtual std::string typeName() const { return "Node"; }
+
+    // ---- geometry
+    Vec2 position() const { return position_; }
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition({x, y}); }
+    Vec2 anchor() const { return anchor_; }
+    void setAnchor(Vec2 a);
+    Size contentSize() const { return size_; }
+    void setContentSize(Size s);
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    float scale() const { return scaleX_; }  // meaningful when both are equal
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy);
+    void setScaleX(float sx) { setScale(sx, scaleY_); }
+    void setScaleY(float sy) { setScale(scaleX_, sy); }
+    float rotation() const { return rotation_; }
+    void setRotation(float degrees);
+
+    // ---- look
+    bool visible() const { return visible_; }
+    void setVisible(bool v) { visible_ = v; }
+    uint8_t opacity() const { return opacity_; }
+    virtual void setOpacity(uint8_t o) { opacity_ = o; }
+    Color3 color() const { return color_; }
+    virtual void setColor(Color3 c) { color_ = c; }
+    bool cascadeOpacity() const { return cascadeOpacity_; }
+    void setCascadeOpacity(bool on) { cascadeOpacity_ = on; }
+    bool cascadeColor() const { return cascadeColor_; }
+    void setCascadeColor(bool on) { cascadeColor_ = on; }
+
+    // ---- tree
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    int zOrder() const { return z_; }
+    void setZOrder(int z);  // re-sorts within the parent; ties keep arrival order
+    Node* parent() const { return parent_; }
+    // Children in drawing order (z ascending, ties in the order they arrived).
+    const std::vector<Ref<Node>>& children() const;
+    void add(Ref<Node> child, int z = 0, int tag = kNoTag);
+    // First child (in drawing order) with the tag, or null.
+    Node* childByTag(int tag) const;
+    template <class T>
+    T* childByTag(int t) const {
+        return dynamic_cast<T*>(childByTag(t));
+    }
+    // Removal with cleanup stops the node's (and its descendants') actions and timers.
+    void remove(Node* child, bool cleanup = true);
+    void removeByTag(int tag, bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+    // Stops actions and timers of this node and all descendants.
+    void cleanup();
+
+    // ---- spaces
+    // This node's space → parent's space.
+    Affine toParentTransform() const;
+    // This node's space → world (design) space.
+    Affine toWorldTransform() const;
+    Vec2 toWorld(Vec2 nodePoint) const { return toWorldTransform().apply(nodePoint); }
+    Vec2 toNode(Vec2 worldPoint) const { return toWorldTransform().inverted().apply(worldPoint); }
+    // The content rectangle in the parent's space (independent of visibility).
+    Rect boundingBox() const;
+    // The content rectangle in world space.
+    Rect worldBoundingBox() const;
+
+    // ---- actions (see action/)
+    // Starts `action` on this node; returns it so the caller may keep a handle.
+    Ref<Action> run(Ref<Action> action);
+    void stopAction(const Ref<Action>& action);
+    void stopActionsByTag(int tag);
+    void stopAllActions();
+    Action* actionByTag(int tag) const;
+    size_t actionCount() const;
+
+    // ---- timers
+    // Calls `fn(dt)` every `interval` seconds (0 = every frame), `times` times in
+    // all (kForever = until unscheduled), the first call after `delay` seconds
+    // (or after one interval when delay is 0). Scheduling an existing key
+    // replaces its interval and keeps its elapsed time at zero.
+    void schedule(const std::string& key, std::function<void(float)> fn, float interval = 0,
+                  int times = kForever, float delay = 0);
+    // One call after `delay` seconds.
+    void scheduleOnce(const std::string& key, std::function<void(float)> fn, float delay);
+    void unschedule(const std::string& key);
+    void unscheduleAll();
+    bool isScheduled(const std::string& key) const;
+    size_t timerCount() const;
+
+    // ---- lifecycle
+    bool isRunning() const { return running_; }
+    virtual void onEnter();          // joined the running scene
+    virtual void onEnterFinished();  // any transition into it has finished
+    virtual void onExitStarted();    // a transition away from it has begun
+    virtual void onExit();           // left the running scene
+
+    // ---- drawing
+    // Draws this node and its children: negative z below the node, the rest above.
+    virtual void visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+                       Color3 parentColor);
+    // Draws the node itself; `world` maps its content space to world space.
+    virtual void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
+
+    // Extra properties for the scene dump (picture file, frame name, ...).
+    virtual void describe(std::vector<std::pair<std::string, std::string>>& out) const;
+
+    // Internal: the action and timer registries keep these.
+    struct Timer {
+        std::string key;
+        std::function<void(float)> fn;
+        float interval = 0;
+        int remaining = kForever;
+        double elapsed = 0;
+        double nextAt = 0;
+        bool dead = false;
+    };
+    std::vector<Ref<Action>>& actionsInternal() { return actions_; }
+    std::vector<Timer>& timersInternal() { return timers_; }
+    int tickSlot = -1;  // index in the director's list of nodes with actions/timers
+
+protected:
+    void sortChildren() const;
+    void markTransformDirty() { transformDirty_ = true; }
+
+private:
+    void setRunningRecursive(bool running);
+    void updateTicking();
+
+    Vec2 position_;
+    Vec2 anchor_;
+    Size size_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3 color_ = Color3::white();
+    bool cascadeOpacity_ = false, cascadeColor_ = false;
+    int tag_ = kNoTag;
+    int z_ = 0;
+    unsigned arrival_ = 0;
+    Node* parent_ = nullptr;
+    mutable std::vector<Ref<Node>> children_;
+    mutable bool childrenDirty_ = false;
+    unsigned nextArrival_ = 0;
+    bool running_ = false;
+    mutable bool transformDirty_ = true;
+    mutable Affine toParent_;
+    std::vector<Ref<Action>> actions_;
+    std::vector<Timer> timers_;
+};
+
+}  // namespace eng
