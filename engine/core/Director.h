@@ -1,0 +1,122 @@
+#pragma once
+// Runs the scenes: the running scene, replacement at the frame boundary, pause
+// and resume, the explicit clock, the design resolution and its policies, and
+// the dispatch of touches and the back key.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/core/TouchDispatcher.h"
+#include "engine/scene/Scene.h"
+
+namespace eng {
+
+class Layer;
+class Drawer;
+
+enum class ResolutionPolicy {
+    ShowAll,   // whole canvas visible, aspect kept, borders where needed
+    ExactFit,  // canvas stretched over the whole frame
+};
+
+// Something that can take over a scene change (a transition). It becomes the
+// running scene and calls Director::finishTransition() when done.
+class Transition;
+
+class Director {
+public:
+    static Director& shared();
+
+    // ---- scenes
+    // The first scene (applied at once).
+    void runWithScene(Ref<Scene> scene);
+    // Replaces the running scene at the next frame boundary. `trace` adds
+    // transition fields to the scene event.
+    void replaceScene(Ref<Scene> scene);
+    Scene* runningScene() const { return running_.get(); }
+    Scene* pendingScene() const { return next_.get(); }
+    // Ends the main loop: the running scene exits, the host stops looping.
+    void end();
+    bool ended() const { return ended_; }
+
+    // ---- time
+    // Advances the world by dt seconds: pending scene change, timers, actions,
+    // HTTP answers (through frame hooks). Nothing advances while paused except
+    // the scene change and frame hooks.
+    void step(float dt);
+    double time() const { return time_; }  // simulated seconds since start
+    unsigned frames() const { return frames_; }
+    void pause();
+    void resume();
+    bool paused() const { return paused_; }
+    void setFrameInterval(double seconds) { frameInterval_ = seconds; }
+    double frameInterval() const { return frameInterval_; }
+
+    // ---- resolution
+    void setFrameSize(Size pixels);  // the real drawable size
+    Size frameSize() const { return frame_; }
+    void setDesignResolution(Size design, ResolutionPolicy policy);
+    Size designSize() const { return design_; }
+    ResolutionPolicy policy() const { return policy_; }
+    // The rectangle of the frame (pixels, origin bottom-left) the canvas is drawn into.
+    Rect viewport() const;
+    // A window point (pixels, origin top-left, as mice and screens report) → design space.
+    Vec2 screenToDesign(Vec2 screen) const;
+
+    // ---- input
+    TouchDispatcher& touches() { return touches_; }
+    void touchBegan(int id, Vec2 design) { touches_.began(id, design); }
+    void touchMoved(int id, Vec2 design) { touches_.moved(id, design); }
+    void touchEnded(int id, Vec2 design) { touches_.ended(id, design); }
+    void addBackKeyLayer(Layer* layer);
+    void removeBackKeyLayer(Layer* layer);
+    void backKey();
+
+    // ---- hooks
+    // Called every step (also while paused), after timers and actions.
+    int addFrameHook(std::function<void(float dt)> hook);
+    void removeFrameHook(int id);
+    // Called when a new scene starts running (after its onEnter).
+    std::function<void(Scene*)> onSceneStarted;
+
+    // ---- drawing
+    // Visits the running scene (and a transition's scenes) into `drawer`.
+    void draw(Drawer& drawer);
+
+    // ---- transitions (used by the effects module)
+    void beginTransition(Ref<Scene> transition, Ref<Scene> incoming);
+    void finishTransition();
+    bool inTransition() const { return transitionTarget_ != nullptr; }
+
+    // Internal: nodes with actions or timers.
+    void tickAdd(Node* node);
+    void tickRemove(Node* node);
+
+    // Forgets every scene, hook and registration (tests; before the host exits).
+    void reset();
+
+private:
+    Director();
+    void applyPendingScene();
+    void tickNodes(float dt);
+    void setRunning(Ref<Scene> scene);
+
+    Ref<Scene> running_, next_;
+    Ref<Scene> transitionTarget_;
+    bool ended_ = false;
+    bool paused_ = false;
+    double time_ = 0;
+    unsigned frames_ = 0;
+    double frameInterval_ = 1.0 / 60;
+    Size frame_{1024, 768};
+    Size design_{1024, 768};
+    ResolutionPolicy policy_ = ResolutionPolicy::ShowAll;
+    TouchDispatcher touches_;
+    std::vector<Layer*> backLayers_;
+    std::vector<Node*> ticking_;
+    std::vector<std::pair<int, std::function<void(float)>>> hooks_;
+    int nextHook_ = 1;
+};
+
+}  // namespace eng

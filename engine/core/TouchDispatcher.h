@@ -1,0 +1,49 @@
+#pragma once
+// Single-touch dispatch. Targets are asked in priority order (lower number
+// first; equal priorities in the order they registered). The first target to
+// claim a touch keeps getting its moves and end; a swallowing claim hides the
+// touch from the targets after it, a non-swallowing one lets them claim too.
+#include <vector>
+
+#include "engine/base/Object.h"
+#include "engine/scene/Touch.h"
+
+namespace eng {
+
+class TouchDispatcher {
+public:
+    // `keepAlive` (usually the target's node) is held while a touch is being delivered.
+    void add(TouchTarget* target, int priority, bool swallow, Object* keepAlive = nullptr);
+    void remove(TouchTarget* target);
+    bool contains(TouchTarget* target) const;
+    void setEnabled(bool on) { enabled_ = on; }  // off while a transition runs
+    bool enabled() const { return enabled_; }
+
+    void began(int id, Vec2 designPoint);
+    void moved(int id, Vec2 designPoint);
+    void ended(int id, Vec2 designPoint);
+    void cancelled(int id, Vec2 designPoint);
+    // Cancels every touch in progress (e.g. before a scene change).
+    void cancelAll();
+
+private:
+    struct Entry {
+        TouchTarget* target;
+        Object* keepAlive;
+        int priority;
+        bool swallow;
+        unsigned order;
+    };
+    struct Active {
+        Touch touch;
+        std::vector<TouchTarget*> claimants;
+    };
+    void finish(int id, Vec2 p, bool cancel);
+    Active* find(int id);
+    std::vector<Entry> entries_;
+    std::vector<Active> active_;
+    unsigned nextOrder_ = 0;
+    bool enabled_ = true;
+};
+
+}  // namespace eng

@@ -1,0 +1,16 @@
+#pragma once
+// The root of what the director runs: a node the size of the design canvas.
+#include "engine/scene/Node.h"
+
+namespace eng {
+
+class Scene : public Node {
+public:
+    bool init();
+    static Ref<Scene> create() { return eng::create<Scene>(); }
+    std::string typeName() const override { return "Scene"; }
+    // The class of the first layer (what traces and dumps call the scene), or "Scene".
+    std::string firstLayerName() const;
+};
+
+}  // namespace eng
