@@ -1,0 +1,163 @@
+#include "engine/storage/Settings.h"
+
+#include <cmath>
+
+#include "engine/assets/Files.h"
+#include "engine/trace/Trace.h"
+#include "tests/engine/storage/StoreFixture.h"
+
+using eng::Settings;
+using eng::Trace;
+
+namespace {
+
+using SettingsTest = StoreFixture;
+
+TEST_F(SettingsTest, ValuesSurviveAFlushAndReload) {
+    const std::string oddBytes("a\xff\xfe\0b", 5);
+    const std::string big(1 << 20, 'x');
+    {
+        Settings s(file());
+        EXPECT_FALSE(s.getBool("keyA"));
+        EXPECT_TRUE(s.getBool("adsisshow", true));
+        EXPECT_EQ(s.getInt("n", -3), -3);
+        EXPECT_EQ(s.getString("s", "dflt"), "dflt");
+        s.setBool("keyA", true);
+        s.setInt("n", -2147483647 - 1);
+        s.setFloat("f", 0.1f);
+        s.setString("zh", "中文 😀");
+        s.setString("odd", oddBytes);
+        s.setString("big", big);
+        s.setString("", "no key");
+        ASSERT_TRUE(s.flush());
+    }
+    Settings s(file());
+    EXPECT_TRUE(s.getBool("keyA"));
+    EXPECT_EQ(s.getInt("n"), -2147483647 - 1);
+    EXPECT_EQ(s.getFloat("f"), 0.1f);
+    EXPECT_EQ(s.getString("zh"), "中文 😀");
+    EXPECT_EQ(s.getString("odd"), oddBytes);
+    EXPECT_EQ(s.getString("big"), big);
+    EXPECT_FALSE(s.contains(""));
+    EXPECT_TRUE(logged("without a key"));
+}
+
+TEST_F(SettingsTest, UnflushedValuesAreGoneAfterReload) {
+    Settings s(file());
+    s.setInt("kept", 1);
+    s.flush();
+    s.setInt("kept", 2);
+    s.setBool("lost", true);
+    s.reload();
+    EXPECT_EQ(s.getInt("kept"), 1);
+    EXPECT_FALSE(s.contains("lost"));
+    s.reset();
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(s.getInt("kept", 9), 9);
+}
+
+// A key read as another type gives the default (logged) and keeps the stored value.
+TEST_F(SettingsTest, WrongTypeReadsGiveTheDefault) {
+    Settings s(file());
+    s.setInt("count", 3);
+    s.setString("name", "x");
+    EXPECT_TRUE(s.getBool("count", true));
+    EXPECT_EQ(s.getInt("name", 7), 7);
+    EXPECT_EQ(s.getFloat("count"), 3.0f);  // an int is a fine float
+    EXPECT_TRUE(logged("\"count\" holds a int, not a bool"));
+    s.setFloat("nan", NAN);
+    s.setFloat("inf", INFINITY);
+    EXPECT_FALSE(s.contains("nan"));
+    EXPECT_FALSE(s.contains("inf"));
+    EXPECT_EQ(s.getInt("count"), 3);
+
+    // Hand-edited files can hold numbers past the int range.
+    std::ofstream(file("edited.json")) << R"({"huge": 1e12, "list": [1, 2]})";
+    Settings edited(file("edited.json"));
+    EXPECT_EQ(edited.getInt("huge", 5), 5);
+    EXPECT_EQ(edited.getString("list", "d"), "d");
+    edited.setBool("more", true);
+    edited.flush();
+    EXPECT_NE(slurp(file("edited.json")).find("\"list\""), std::string::npos);
+}
+
+TEST_F(SettingsTest, TraceHasEverySetAndFlush) {
+    Trace::shared().clear();
+    Settings s(file());
+    s.setBool("keyM", true);
+    s.setString("t", "v");
+    s.flush();
+    auto ev = Trace::shared().events();
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0].ev, "setting");
+    EXPECT_EQ(ev[0].str("key"), "keyM");
+    EXPECT_EQ(ev[0].fields["value"], true);
+    EXPECT_EQ(ev[1].str("value"), "v");
+    EXPECT_EQ(ev[2].ev, "flush");
+}
+
+// Every kind of damaged file: logged, moved aside with its bytes intact, and the
+// store starts empty and can be written again.
+TEST_F(SettingsTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
+    const std::string cases[] = {
+        "",
+        "{\"keyA\": tr",
+        "[true, false]",
+        "\"just text\"",
+        std::string("\0\x01\x02garbage\xff", 12),
+        "{\"a\": 1} trailing",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        logs_.clear();
+        std::ofstream(file(), std::ios::binary) << bytes;
+
+        Settings s(file());
+        EXPECT_TRUE(s.getBool("keyA", true));
+        EXPECT_TRUE(logged("moved to")) << (logs_.empty() ? "" : logs_[0]);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"settings.json.damaged-1"}));
+        EXPECT_EQ(slurp(file("settings.json.damaged-1")), bytes);
+
+        s.setBool("keyA", false);
+        ASSERT_TRUE(s.flush());
+        s.reload();
+        EXPECT_FALSE(s.getBool("keyA", true));
+    }
+}
+
+TEST_F(SettingsTest, SecondDamageKeepsTheFirstCopy) {
+    std::ofstream(file()) << "bad one";
+    Settings(file()).contains("x");
+    std::ofstream(file()) << "bad two";
+    Settings(file()).contains("x");
+    EXPECT_EQ(slurp(file("settings.json.damaged-1")), "bad one");
+    EXPECT_EQ(slurp(file("settings.json.damaged-2")), "bad two");
+}
+
+TEST_F(SettingsTest, UnreadablePathAndFailedFlushAreSurvived) {
+    std::filesystem::create_directories(file());  // a folder where the file should be
+    Settings s(file());
+    s.setInt("n", 4);
+    EXPECT_TRUE(logged("moved to"));
+    EXPECT_TRUE(s.flush());
+
+    std::ofstream(file("plain")) << "x";
+    Settings nowhere(file("plain") + "/settings.json");  // parent is a file
+    nowhere.setInt("n", 5);
+    EXPECT_FALSE(nowhere.flush());
+    EXPECT_TRUE(logged("cannot write"));
+    EXPECT_EQ(nowhere.getInt("n"), 5);
+}
+
+TEST_F(SettingsTest, DefaultPathIsInTheWritableDir) {
+    eng::Files::shared().setWritableDir(dir_.string());
+    Settings s;
+    EXPECT_EQ(s.path(), file());
+    s.setBool("firstTime", true);
+    s.flush();
+    EXPECT_TRUE(Settings(file()).getBool("firstTime"));
+}
+
+}  // namespace
