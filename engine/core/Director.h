@@ -20,9 +20,6 @@ enum class ResolutionPolicy {
     ExactFit,  // canvas stretched over the whole frame
 };
 
-// Something that can take over a scene change (a transition). It becomes the
-// running scene and calls Director::finishTransition() when done.
-class Transition;
 
 class Director {
 public:
@@ -31,8 +28,8 @@ public:
     // ---- scenes
     // The first scene (applied at once).
     void runWithScene(Ref<Scene> scene);
-    // Replaces the running scene at the next frame boundary. `trace` adds
-    // transition fields to the scene event.
+    // Replaces the running scene at the next frame boundary (a TransitionScene
+    // plays the change). Records {"ev":"scene","layer":...} at once.
     void replaceScene(Ref<Scene> scene);
     Scene* runningScene() const { return running_.get(); }
     Scene* pendingScene() const { return next_.get(); }
@@ -47,6 +44,8 @@ public:
     void step(float dt);
     double time() const { return time_; }  // simulated seconds since start
     unsigned frames() const { return frames_; }
+    // Counts steps; work started during step n first advances in step n + 1.
+    unsigned stepSerial() const { return serial_; }
     void pause();
     void resume();
     bool paused() const { return paused_; }
@@ -84,8 +83,8 @@ public:
     // Visits the running scene (and a transition's scenes) into `drawer`.
     void draw(Drawer& drawer);
 
-    // ---- transitions (used by the effects module)
-    void beginTransition(Ref<Scene> transition, Ref<Scene> incoming);
+    // ---- transitions
+    // Replacing with a TransitionScene starts it; it calls this at its end.
     void finishTransition();
     bool inTransition() const { return transitionTarget_ != nullptr; }
 
@@ -108,6 +107,7 @@ private:
     bool paused_ = false;
     double time_ = 0;
     unsigned frames_ = 0;
+    unsigned serial_ = 0;
     double frameInterval_ = 1.0 / 60;
     Size frame_{1024, 768};
     Size design_{1024, 768};

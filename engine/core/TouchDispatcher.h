@@ -16,7 +16,12 @@ public:
     void add(TouchTarget* target, int priority, bool swallow, Object* keepAlive = nullptr);
     void remove(TouchTarget* target);
     bool contains(TouchTarget* target) const;
-    void setEnabled(bool on) { enabled_ = on; }  // off while a transition runs
+    // Off while a transition runs: every touch event is dropped, and touches
+    // in progress are forgotten when it comes back on.
+    void setEnabled(bool on) {
+        if (on && !enabled_) active_.clear();
+        enabled_ = on;
+    }
     bool enabled() const { return enabled_; }
 
     void began(int id, Vec2 designPoint);

@@ -8,9 +8,9 @@ namespace eng {
 
 class Layer : public Node, public TouchTarget {
 public:
+    ~Layer() override;
     bool init();
     static Ref<Layer> create() { return eng::create<Layer>(); }
-    std::string typeName() const override { return "Layer"; }
 
     // Touch on/off; while on and running, the layer is registered with the
     // dispatcher at `priority` (lower first), swallowing claimed touches if asked.

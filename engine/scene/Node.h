@@ -34,8 +34,9 @@ public:
     bool init() { return true; }
     static Ref<Node> create() { return eng::create<Node>(); }
 
-    // What `dump` calls the node ("Node", "Sprite", ...; app layers give their class name).
-    virtual std::string typeName() const { return "Node"; }
+    // What dumps and traces call the node: its class name without namespace
+    // ("Sprite", "ChooseStoryLayer").
+    virtual std::string typeName() const;
 
     // ---- geometry
     Vec2 position() const { return position_; }
@@ -142,7 +143,22 @@ public:
     // Extra properties for the scene dump (picture file, frame name, ...).
     virtual void describe(std::vector<std::pair<std::string, std::string>>& out) const;
 
-    // Internal: the action and timer registries keep these.
+    // Internal, called by the director once a step for nodes with actions or
+    // timers. Work started during step `serial` waits for the next step.
+    void tickActions(float dt, unsigned serial);
+    void tickTimers(float dt, unsigned serial);
+    int tickSlot = -1;  // index in the director's list of ticking nodes
+
+protected:
+    void sortChildren() const;
+    void markTransformDirty() { transformDirty_ = true; }
+
+private:
+    struct ActionSlot {
+        Ref<Action> action;
+        unsigned born;
+        bool dead;
+    };
     struct Timer {
         std::string key;
         std::function<void(float)> fn;
@@ -150,19 +166,14 @@ public:
         int remaining = kForever;
         double elapsed = 0;
         double nextAt = 0;
+        unsigned born = 0;
         bool dead = false;
     };
-    std::vector<Ref<Action>>& actionsInternal() { return actions_; }
-    std::vector<Timer>& timersInternal() { return timers_; }
-    int tickSlot = -1;  // index in the director's list of nodes with actions/timers
-
-protected:
-    void sortChildren() const;
-    void markTransformDirty() { transformDirty_ = true; }
-
-private:
-    void setRunningRecursive(bool running);
     void updateTicking();
+    void compactActions();
+    void compactTimers();
+    void insertChild(Ref<Node> child);
+    void detachChild(size_t index, bool cleanup);
 
     Vec2 position_;
     Vec2 anchor_;
@@ -183,8 +194,10 @@ private:
     bool running_ = false;
     mutable bool transformDirty_ = true;
     mutable Affine toParent_;
-    std::vector<Ref<Action>> actions_;
+    std::vector<ActionSlot> actions_;
     std::vector<Timer> timers_;
+    int tickingActions_ = 0;  // > 0 while actions_ is being stepped
+    int tickingTimers_ = 0;
 };
 
 }  // namespace eng

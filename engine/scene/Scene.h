@@ -8,7 +8,6 @@ class Scene : public Node {
 public:
     bool init();
     static Ref<Scene> create() { return eng::create<Scene>(); }
-    std::string typeName() const override { return "Scene"; }
     // The class of the first layer (what traces and dumps call the scene), or "Scene".
     std::string firstLayerName() const;
 };

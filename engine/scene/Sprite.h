@@ -16,8 +16,8 @@ public:
     static Ref<Sprite> createWithTexture(Ref<Texture> texture, Rect rectInPixels);
     static Ref<Sprite> createEmpty();
 
+    bool init(Ref<SpriteFrame> frame);  // null: an empty sprite
     bool initWithFrame(Ref<SpriteFrame> frame);
-    std::string typeName() const override { return "Sprite"; }
 
     const Ref<SpriteFrame>& frame() const { return frame_; }
     const Ref<Texture>& texture() const;

@@ -1,0 +1,231 @@
+#include "engine/core/Director.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/TransitionScene.h"
+#include "engine/trace/Trace.h"
+
+namespace eng {
+
+Director& Director::shared() {
+    static Director* d = new Director;  // nodes may outlive static destruction
+    return *d;
+}
+
+Director::Director() = default;
+
+// ---- scenes
+
+namespace {
+void traceScene(Scene* scene) {
+    Json::Value f(Json::objectValue);
+    if (auto* t = dynamic_cast<TransitionScene*>(scene)) {
+        f["layer"] = t->incoming()->firstLayerName();
+        t->traceFields(f);
+    } else {
+        f["layer"] = scene->firstLayerName();
+    }
+    Trace::shared().record("scene", f);
+}
+}  // namespace
+
+void Director::runWithScene(Ref<Scene> scene) {
+    if (!scene) return;
+    if (running_) {
+        log("director: runWithScene while a scene runs; replacing it");
+        replaceScene(std::move(scene));
+        return;
+    }
+    traceScene(scene.get());
+    setRunning(std::move(scene));
+}
+
+void Director::replaceScene(Ref<Scene> scene) {
+    if (!scene) return;
+    traceScene(scene.get());
+    if (!running_ && !transitionTarget_) {
+        setRunning(std::move(scene));
+        return;
+    }
+    next_ = std::move(scene);
+}
+
+void Director::setRunning(Ref<Scene> scene) {
+    Ref<Scene> old = std::move(running_);
+    if (auto* t = dynamic_cast<TransitionScene*>(scene.get())) {
+        // The outgoing scene stays entered until the transition ends.
+        t->setOutgoing(old);
+        transitionTarget_ = refOf(t->incoming());
+        touches_.setEnabled(false);
+        running_ = scene;
+        scene->onEnter();
+        return;
+    }
+    if (old) {
+        old->onExitStarted();
+        old->onExit();
+        old->cleanup();
+    }
+    running_ = std::move(scene);
+    running_->onEnter();
+    running_->onEnterFinished();
+    if (onSceneStarted) onSceneStarted(running_.get());
+}
+
+void Director::finishTransition() {
+    auto* t = dynamic_cast<TransitionScene*>(running_.get());
+    if (!t || !transitionTarget_) return;
+    Ref<Scene> keep = running_;  // the transition lives until this returns
+    if (Scene* out = t->outgoing()) {
+        out->onExit();
+        out->cleanup();
+    }
+    t->setOutgoing(nullptr);
+    t->onExit();
+    t->cleanup();
+    running_ = std::move(transitionTarget_);
+    touches_.setEnabled(true);
+    running_->onEnterFinished();
+    if (onSceneStarted) onSceneStarted(running_.get());
+}
+
+void Director::applyPendingScene() {
+    // A replacement asked for during a transition waits for its end.
+    if (!next_ || transitionTarget_) return;
+    Ref<Scene> s = std::move(next_);
+    setRunning(std::move(s));
+}
+
+void Director::end() {
+    if (ended_) return;
+    ended_ = true;
+    next_.reset();
+    if (running_) {
+        running_->onExitStarted();
+        running_->onExit();
+        running_->cleanup();
+        running_.reset();
+    }
+}
+
+void Director::reset() {
+    end();
+    transitionTarget_.reset();
+    touches_.cancelAll();
+    touches_.setEnabled(true);
+    backLayers_.clear();
+    hooks_.clear();
+    onSceneStarted = nullptr;
+    ended_ = false;
+    paused_ = false;
+    time_ = 0;
+    frames_ = 0;
+}
+
+// ---- time
+
+void Director::step(float dt) {
+    if (ended_) return;
+    ++serial_;
+    applyPendingScene();
+    time_ += dt;
+    if (!paused_) tickNodes(dt);
+    auto hooks = hooks_;
+    for (auto& [id, hook] : hooks) hook(dt);
+    ++frames_;
+}
+
+void Director::tickNodes(float dt) {
+    // Refs keep nodes alive while callbacks remove or replace them.
+    std::vector<Ref<Node>> nodes;
+    nodes.reserve(ticking_.size());
+    for (Node* n : ticking_) nodes.emplace_back(n);
+    for (auto& n : nodes)
+        if (n->isRunning()) n->tickActions(dt, serial_);
+    for (auto& n : nodes)
+        if (n->isRunning()) n->tickTimers(dt, serial_);
+}
+
+void Director::tickAdd(Node* node) {
+    if (node->tickSlot >= 0) return;
+    node->tickSlot = static_cast<int>(ticking_.size());
+    ticking_.push_back(node);
+}
+
+void Director::tickRemove(Node* node) {
+    int slot = node->tickSlot;
+    if (slot < 0) return;
+    Node* last = ticking_.back();
+    ticking_[static_cast<size_t>(slot)] = last;
+    last->tickSlot = slot;
+    ticking_.pop_back();
+    node->tickSlot = -1;
+}
+
+void Director::pause() { paused_ = true; }
+void Director::resume() { paused_ = false; }
+
+// ---- resolution
+
+void Director::setFrameSize(Size pixels) { frame_ = pixels; }
+
+void Director::setDesignResolution(Size design, ResolutionPolicy policy) {
+    design_ = design;
+    policy_ = policy;
+}
+
+Rect Director::viewport() const {
+    if (policy_ == ResolutionPolicy::ExactFit || design_.width <= 0 || design_.height <= 0)
+        return {0, 0, frame_.width, frame_.height};
+    float s = std::min(frame_.width / design_.width, frame_.height / design_.height);
+    float w = design_.width * s, h = design_.height * s;
+    return {(frame_.width - w) / 2, (frame_.height - h) / 2, w, h};
+}
+
+Vec2 Director::screenToDesign(Vec2 screen) const {
+    Rect vp = viewport();
+    if (vp.size.width <= 0 || vp.size.height <= 0) return screen;
+    float x = screen.x, y = frame_.height - screen.y;
+    return {(x - vp.minX()) / vp.size.width * design_.width,
+            (y - vp.minY()) / vp.size.height * design_.height};
+}
+
+// ---- input
+
+void Director::addBackKeyLayer(Layer* layer) {
+    if (std::find(backLayers_.begin(), backLayers_.end(), layer) == backLayers_.end())
+        backLayers_.push_back(layer);
+}
+
+void Director::removeBackKeyLayer(Layer* layer) { std::erase(backLayers_, layer); }
+
+void Director::backKey() {
+    if (!touches_.enabled()) return;  // not while a transition runs
+    std::vector<Ref<Layer>> layers;
+    for (Layer* l : backLayers_) layers.emplace_back(l);
+    for (auto& l : layers)
+        if (std::find(backLayers_.begin(), backLayers_.end(), l.get()) != backLayers_.end())
+            l->onBackKey();
+}
+
+// ---- hooks
+
+int Director::addFrameHook(std::function<void(float)> hook) {
+    int id = nextHook_++;
+    hooks_.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void Director::removeFrameHook(int id) {
+    std::erase_if(hooks_, [id](auto& h) { return h.first == id; });
+}
+
+// ---- drawing
+
+void Director::draw(Drawer& drawer) {
+    if (running_) running_->visit(drawer, Affine::identity(), 255, Color3::white());
+}
+
+}  // namespace eng

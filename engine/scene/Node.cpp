@@ -1,0 +1,378 @@
+#include "engine/scene/Node.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "engine/action/Action.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+
+namespace eng {
+
+Node::Node() = default;
+
+Node::~Node() {
+    for (auto& slot : actions_)
+        if (!slot.dead && slot.action) slot.action->stop();
+    actions_.clear();
+    timers_.clear();
+    if (tickSlot >= 0) Director::shared().tickRemove(this);
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
+std::string Node::typeName() const {
+    int status = 0;
+    char* s = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && s ? s : typeid(*this).name();
+    std::free(s);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// ---- geometry
+
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+    markTransformDirty();
+}
+
+void Node::setAnchor(Vec2 a) {
+    anchor_ = a;
+    markTransformDirty();
+}
+
+void Node::setContentSize(Size s) {
+    size_ = s;
+    markTransformDirty();
+}
+
+void Node::setScale(float sx, float sy) {
+    scaleX_ = sx;
+    scaleY_ = sy;
+    markTransformDirty();
+}
+
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+    markTransformDirty();
+}
+
+Affine Node::toParentTransform() const {
+    if (transformDirty_) {
+        Affine t = Affine::translation(position_.x, position_.y);
+        if (rotation_ != 0) t = t * Affine::rotation(-degToRad(rotation_));
+        if (scaleX_ != 1 || scaleY_ != 1) t = t * Affine::scaling(scaleX_, scaleY_);
+        Vec2 a{anchor_.x * size_.width, anchor_.y * size_.height};
+        if (a.x != 0 || a.y != 0) t = t * Affine::translation(-a.x, -a.y);
+        toParent_ = t;
+        transformDirty_ = false;
+    }
+    return toParent_;
+}
+
+Affine Node::toWorldTransform() const {
+    Affine t = toParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->toParentTransform() * t;
+    return t;
+}
+
+Rect Node::boundingBox() const {
+    return toParentTransform().applyToRect({0, 0, size_.width, size_.height});
+}
+
+Rect Node::worldBoundingBox() const {
+    return toWorldTransform().applyToRect({0, 0, size_.width, size_.height});
+}
+
+// ---- tree
+
+void Node::setZOrder(int z) {
+    if (z_ == z) return;
+    z_ = z;
+    if (parent_) {
+        arrival_ = parent_->nextArrival_++;
+        parent_->childrenDirty_ = true;
+    }
+}
+
+void Node::sortChildren() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const Ref<Node>& a, const Ref<Node>& b) {
+        return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
+    });
+    childrenDirty_ = false;
+}
+
+const std::vector<Ref<Node>>& Node::children() const {
+    sortChildren();
+    return children_;
+}
+
+void Node::add(Ref<Node> child, int z, int tag) {
+    if (!child) return;
+    if (child->parent_) {
+        log("node: add of a child that already has a parent ignored");
+        return;
+    }
+    child->z_ = z;
+    if (tag != kNoTag) child->tag_ = tag;
+    child->arrival_ = nextArrival_++;
+    child->parent_ = this;
+    children_.push_back(child);
+    childrenDirty_ = true;
+    if (running_) {
+        child->onEnter();
+        child->onEnterFinished();
+    }
+}
+
+Node* Node::childByTag(int tag) const {
+    for (const auto& c : children())
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+void Node::detachChild(size_t index, bool clean) {
+    Ref<Node> child = children_[index];  // keeps it alive through its exit
+    children_.erase(children_.begin() + static_cast<long>(index));
+    if (child->running_) {
+        child->onExitStarted();
+        child->onExit();
+    }
+    if (clean) child->cleanup();
+    child->parent_ = nullptr;
+}
+
+void Node::remove(Node* child, bool clean) {
+    if (!child) return;
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child) return detachChild(i, clean);
+}
+
+void Node::removeByTag(int tag, bool clean) {
+    if (Node* c = childByTag(tag)) remove(c, clean);
+}
+
+void Node::removeAllChildren(bool clean) {
+    while (!children_.empty()) detachChild(children_.size() - 1, clean);
+}
+
+void Node::removeFromParent(bool clean) {
+    if (parent_) parent_->remove(this, clean);
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAll();
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids) c->cleanup();
+}
+
+// ---- lifecycle
+
+void Node::onEnter() {
+    running_ = true;
+    std::vector<Ref<Node>> kids = children();
+    for (auto& c : kids)
+        if (c->parent_ == this && !c->running_) c->onEnter();
+}
+
+void Node::onEnterFinished() {
+    std::vector<Ref<Node>> kids = children();
+    for (auto& c : kids)
+        if (c->parent_ == this) c->onEnterFinished();
+}
+
+void Node::onExitStarted() {
+    std::vector<Ref<Node>> kids = children();
+    for (auto& c : kids)
+        if (c->parent_ == this) c->onExitStarted();
+}
+
+void Node::onExit() {
+    std::vector<Ref<Node>> kids = children();
+    for (auto& c : kids)
+        if (c->parent_ == this && c->running_) c->onExit();
+    running_ = false;
+}
+
+// ---- actions
+
+void Node::updateTicking() {
+    bool want = !actions_.empty() || !timers_.empty();
+    if (want && tickSlot < 0)
+        Director::shared().tickAdd(this);
+    else if (!want && tickSlot >= 0)
+        Director::shared().tickRemove(this);
+}
+
+Ref<Action> Node::run(Ref<Action> action) {
+    if (!action) return action;
+    action->start(this);
+    actions_.push_back({action, Director::shared().stepSerial(), false});
+    updateTicking();
+    return action;
+}
+
+void Node::compactActions() {
+    if (tickingActions_) return;
+    std::erase_if(actions_, [](const ActionSlot& s) { return s.dead; });
+    updateTicking();
+}
+
+void Node::stopAction(const Ref<Action>& action) {
+    for (auto& s : actions_)
+        if (!s.dead && s.action == action) {
+            s.dead = true;
+            s.action->stop();
+        }
+    compactActions();
+}
+
+void Node::stopActionsByTag(int tag) {
+    for (auto& s : actions_)
+        if (!s.dead && s.action->tag() == tag) {
+            s.dead = true;
+            s.action->stop();
+        }
+    compactActions();
+}
+
+void Node::stopAllActions() {
+    for (auto& s : actions_)
+        if (!s.dead) {
+            s.dead = true;
+            s.action->stop();
+        }
+    compactActions();
+}
+
+Action* Node::actionByTag(int tag) const {
+    for (auto& s : actions_)
+        if (!s.dead && s.action->tag() == tag) return s.action.get();
+    return nullptr;
+}
+
+size_t Node::actionCount() const {
+    return static_cast<size_t>(
+        std::count_if(actions_.begin(), actions_.end(), [](auto& s) { return !s.dead; }));
+}
+
+void Node::tickActions(float dt, unsigned serial) {
+    ++tickingActions_;
+    // Actions started during this pass are appended and wait for the next step.
+    for (size_t i = 0, n = actions_.size(); i < n; ++i) {
+        if (actions_[i].dead || actions_[i].born == serial) continue;
+        Ref<Action> a = actions_[i].action;
+        a->step(dt);
+        if (!actions_[i].dead && a->isDone()) {
+            actions_[i].dead = true;
+            a->stop();
+        }
+    }
+    --tickingActions_;
+    compactActions();
+}
+
+// ---- timers
+
+void Node::schedule(const std::string& key, std::function<void(float)> fn, float interval,
+                    int times, float delay) {
+    if (times <= 0) times = 1;
+    unsigned born = Director::shared().stepSerial();
+    double first = delay > 0 ? delay : interval;
+    for (auto& t : timers_)
+        if (!t.dead && t.key == key) {
+            t.fn = std::move(fn);
+            t.interval = interval;
+            t.remaining = times;
+            t.elapsed = 0;
+            t.nextAt = first;
+            t.born = born;
+            return;
+        }
+    timers_.push_back({key, std::move(fn), interval, times, 0, first, born, false});
+    updateTicking();
+}
+
+void Node::scheduleOnce(const std::string& key, std::function<void(float)> fn, float delay) {
+    schedule(key, std::move(fn), delay, 1, delay);
+}
+
+void Node::compactTimers() {
+    if (tickingTimers_) return;
+    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
+    updateTicking();
+}
+
+void Node::unschedule(const std::string& key) {
+    for (auto& t : timers_)
+        if (t.key == key) t.dead = true;
+    compactTimers();
+}
+
+void Node::unscheduleAll() {
+    for (auto& t : timers_) t.dead = true;
+    compactTimers();
+}
+
+bool Node::isScheduled(const std::string& key) const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return !t.dead && t.key == key; });
+}
+
+size_t Node::timerCount() const {
+    return static_cast<size_t>(
+        std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return !t.dead; }));
+}
+
+void Node::tickTimers(float dt, unsigned serial) {
+    ++tickingTimers_;
+    for (size_t i = 0, n = timers_.size(); i < n; ++i) {
+        if (timers_[i].dead || timers_[i].born == serial) continue;
+        timers_[i].elapsed += dt;
+        // Several calls fit into one long step; a per-frame timer fires once.
+        while (i < timers_.size() && !timers_[i].dead && timers_[i].born != serial &&
+               timers_[i].elapsed >= timers_[i].nextAt - 1e-6) {
+            Timer& t = timers_[i];
+            float arg = t.interval > 0 ? t.interval : dt;
+            if (--t.remaining <= 0) t.dead = true;
+            t.nextAt += t.interval;
+            bool perFrame = t.interval <= 0;
+            auto fn = t.fn;  // the call may reschedule or unschedule this very timer
+            fn(arg);
+            if (perFrame) break;
+        }
+    }
+    --tickingTimers_;
+    compactTimers();
+}
+
+// ---- drawing
+
+void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+                 Color3 parentColor) {
+    if (!visible_) return;
+    Affine world = parentWorld * toParentTransform();
+    uint8_t op = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+    Color3 col = {static_cast<uint8_t>(color_.r * parentColor.r / 255),
+                  static_cast<uint8_t>(color_.g * parentColor.g / 255),
+                  static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    uint8_t childOpacity = cascadeOpacity_ ? op : 255;
+    Color3 childColor = cascadeColor_ ? col : Color3::white();
+    const auto& kids = children();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->z_ < 0; ++i)
+        kids[i]->visit(drawer, world, childOpacity, childColor);
+    draw(drawer, world, op, col);
+    for (; i < kids.size(); ++i) kids[i]->visit(drawer, world, childOpacity, childColor);
+}
+
+void Node::draw(Drawer&, const Affine&, uint8_t, Color3) {}
+
+void Node::describe(std::vector<std::pair<std::string, std::string>>&) const {}
+
+}  // namespace eng

@@ -1,0 +1,132 @@
+#include "engine/scene/Sprite.h"
+
+#include <utility>
+
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextureCache.h"
+
+namespace eng {
+
+namespace {
+const std::string kNone;
+
+// UV corners (bl, br, tl, tr) and the drawn rectangle within the original size.
+void frameQuad(const SpriteFrame& f, Vec2 uv[4], Rect* local) {
+    const Rect& r = f.rect();
+    float W = float(f.texture()->width()), H = float(f.texture()->height());
+    if (W <= 0 || H <= 0) W = H = 1;
+    float w = r.size.width, h = r.size.height;
+    if (!f.rotated()) {
+        float u0 = r.minX() / W, u1 = (r.minX() + w) / W;
+        float v0 = r.minY() / H, v1 = (r.minY() + h) / H;
+        uv[0] = {u0, v1}, uv[1] = {u1, v1}, uv[2] = {u0, v0}, uv[3] = {u1, v0};
+    } else {
+        // Stored turned 90° clockwise: the sheet region is h wide and w tall.
+        float u0 = r.minX() / W, u1 = (r.minX() + h) / W;
+        float v0 = r.minY() / H, v1 = (r.minY() + w) / H;
+        uv[0] = {u0, v0}, uv[1] = {u0, v1}, uv[2] = {u1, v0}, uv[3] = {u1, v1};
+    }
+    Size o = f.originalSize();
+    *local = {(o.width - w) / 2 + f.offset().x, (o.height - h) / 2 + f.offset().y, w, h};
+}
+}  // namespace
+
+Ref<Sprite> Sprite::create(const std::string& file) {
+    Ref<Texture> tex = TextureCache::shared().get(file);
+    if (!tex) return {};
+    Ref<Sprite> s = createWithTexture(tex);
+    if (s) s->file_ = file;
+    return s;
+}
+
+Ref<Sprite> Sprite::createWithFrame(const std::string& frameName) {
+    Ref<SpriteFrame> f = SpriteFrameCache::shared().frame(frameName);
+    if (!f) return {};
+    return createWithFrame(f);
+}
+
+Ref<Sprite> Sprite::createWithFrame(Ref<SpriteFrame> frame) {
+    return eng::create<Sprite>(std::move(frame));
+}
+
+Ref<Sprite> Sprite::createWithTexture(Ref<Texture> texture) {
+    if (!texture) return {};
+    return createWithFrame(SpriteFrame::fromTexture(std::move(texture)));
+}
+
+Ref<Sprite> Sprite::createWithTexture(Ref<Texture> texture, Rect rectInPixels) {
+    if (!texture) return {};
+    return createWithFrame(
+        SpriteFrame::make(std::move(texture), rectInPixels, false, {}, rectInPixels.size, ""));
+}
+
+Ref<Sprite> Sprite::createEmpty() { return eng::create<Sprite>(Ref<SpriteFrame>()); }
+
+bool Sprite::init(Ref<SpriteFrame> frame) {
+    setAnchor({0.5f, 0.5f});
+    if (frame) setFrame(std::move(frame));
+    return true;
+}
+
+bool Sprite::initWithFrame(Ref<SpriteFrame> frame) { return init(std::move(frame)); }
+
+const Ref<Texture>& Sprite::texture() const {
+    static const Ref<Texture> none;
+    return frame_ ? frame_->texture() : none;
+}
+
+const std::string& Sprite::frameName() const { return frame_ ? frame_->name() : kNone; }
+
+bool Sprite::setFrame(const std::string& frameName) {
+    Ref<SpriteFrame> f = SpriteFrameCache::shared().frame(frameName);
+    if (!f) return false;
+    setFrame(std::move(f));
+    return true;
+}
+
+void Sprite::setFrame(Ref<SpriteFrame> frame) {
+    if (!frame) return;
+    frame_ = std::move(frame);
+    if (!frame_->name().empty()) file_.clear();
+    setContentSize(frame_->originalSize());
+}
+
+void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const {
+    Vec2 uv[4];
+    Rect local;
+    frameQuad(*frame_, uv, &local);
+    Size o = frame_->originalSize();
+    if (flipX_) {
+        std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
+        local.origin.x = o.width - local.maxX();
+    }
+    if (flipY_) {
+        std::swap(uv[0], uv[2]), std::swap(uv[1], uv[3]);
+        local.origin.y = o.height - local.maxY();
+    }
+    // Scale the frame's rectangle onto the content size if someone resized the sprite.
+    Size cs = contentSize();
+    float sx = o.width > 0 ? cs.width / o.width : 1, sy = o.height > 0 ? cs.height / o.height : 1;
+    Vec2 p[4] = {{local.minX() * sx, local.minY() * sy},
+                 {local.maxX() * sx, local.minY() * sy},
+                 {local.minX() * sx, local.maxY() * sy},
+                 {local.maxX() * sx, local.maxY() * sy}};
+    Color4 c{color.r, color.g, color.b, opacity};
+    for (int i = 0; i < 4; ++i) out[i] = {world.apply(p[i]), uv[i], c};
+}
+
+void Sprite::draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {
+    if (!frame_ || !frame_->texture() || opacity == 0) return;
+    Vertex v[4];
+    corners(world, opacity, color, v);
+    drawer.quad(frame_->texture().get(), v, blend_);
+}
+
+void Sprite::describe(std::vector<std::pair<std::string, std::string>>& out) const {
+    if (!file_.empty())
+        out.emplace_back("file", file_);
+    else if (frame_ && !frame_->name().empty())
+        out.emplace_back("frame", frame_->name());
+}
+
+}  // namespace eng
