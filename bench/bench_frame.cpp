@@ -1,0 +1,39 @@
+// One simulated frame of N sprites, each running a repeating action sequence.
+// Prints the time per frame and per sprite; the per-sprite cost should stay flat
+// as N grows (linear growth of the frame).
+#include <benchmark/benchmark.h>
+
+#include "engine/action/Actions.h"
+#include "engine/assets/Texture.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+using namespace eng;
+
+static void BM_Frame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Director& d = Director::shared();
+    d.reset();
+    auto tex = Texture::fromPixels(4, 4, std::vector<uint8_t>(64, 255));
+    auto scene = Scene::create();
+    for (int i = 0; i < n; ++i) {
+        auto s = Sprite::createWithTexture(tex);
+        s->setPosition(float(i % 1024), float(i % 768));
+        s->run(act::forever(act::sequence({act::moveBy(0.5f, {10, 0}), act::rotateBy(0.25f, 30),
+                                           act::scaleTo(0.25f, 1.2f), act::moveBy(0.5f, {-10, 0}),
+                                           act::scaleTo(0.25f, 1.0f)})));
+        scene->add(s, i % 5);
+    }
+    d.runWithScene(scene);
+    for (auto _ : state) d.step(1.0f / 60);
+    state.counters["sprites"] = n;
+    state.counters["us_per_frame"] =
+        benchmark::Counter(1e6 * double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                 benchmark::Counter::kInvert);
+    state.counters["ns_per_sprite"] = benchmark::Counter(
+        1e9 * double(state.iterations()) * n,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    d.reset();
+}
+BENCHMARK(BM_Frame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
