@@ -28,12 +28,11 @@ static void BM_Frame(benchmark::State& state) {
     d.runWithScene(scene);
     for (auto _ : state) d.step(1.0f / 60);
     state.counters["sprites"] = n;
-    state.counters["us_per_frame"] =
-        benchmark::Counter(1e6 * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                 benchmark::Counter::kInvert);
-    state.counters["ns_per_sprite"] = benchmark::Counter(
-        1e9 * double(state.iterations()) * n,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Rate counters inverted: seconds / value.
+    const auto perTime = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["us_per_frame"] = benchmark::Counter(double(state.iterations()) / 1e6, perTime);
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(state.iterations()) * n / 1e9, perTime);
     d.reset();
 }
 BENCHMARK(BM_Frame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
