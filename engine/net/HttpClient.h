@@ -1,0 +1,73 @@
+#pragma once
+// The HTTP client: requests are accepted from any thread, carried out by one
+// network thread (libcurl), and their answers handed to the receivers when the
+// owner calls deliver() — once a frame, on the drawing thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "engine/net/HttpRequest.h"
+
+namespace eng {
+
+struct HttpOptions {
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    long maxRedirects = 5;
+    size_t maxBodyBytes = 4u << 20;  // a larger answer fails the request
+    bool environmentProxy = false;   // honour http_proxy and friends
+};
+
+class HttpClient {
+  public:
+    static HttpClient& shared();
+
+    explicit HttpClient(HttpOptions options = {});
+    ~HttpClient();  // shuts down; answers not yet delivered are dropped
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Any thread. The answer always comes through deliver(), never from inside send().
+    void send(Ref<HttpRequest> request);
+
+    // Drawing thread: runs the handlers of the answers that have arrived. Returns how many.
+    int deliver();
+    // Blocks until an answer waits for deliver() or `timeout` passes.
+    bool waitForAnswer(std::chrono::milliseconds timeout);
+
+    int inFlight() const;  // accepted and not yet answered by the network
+    int waiting() const;   // answered and not yet delivered
+    bool idle() const { return inFlight() == 0 && waiting() == 0; }
+
+    // Stops the network thread. Requests still queued or running get a failed
+    // answer ("cancelled"), delivered by the next deliver(). Later sends fail the same way.
+    void shutdown();
+
+    const HttpOptions& options() const { return options_; }
+
+  private:
+    struct Transfer;
+    void run();
+    void startThread();  // mutex held
+    void finish(Transfer* t, int curlCode);
+    void answer(Ref<HttpRequest> request, bool ok, long status, std::vector<uint8_t> body,
+                std::string error);  // mutex held
+
+    const HttpOptions options_;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    std::deque<Ref<HttpRequest>> queue_;
+    std::deque<Ref<HttpResponse>> answers_;
+    int running_ = 0;      // transfers on the network thread
+    int undelivered_ = 0;  // answers whose handler has not run yet
+    bool stopping_ = false;
+    bool delivering_ = false;
+    void* multi_ = nullptr;  // CURLM*, alive while the thread runs
+    std::thread thread_;
+};
+
+}  // namespace eng
