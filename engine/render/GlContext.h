@@ -1,0 +1,37 @@
+#pragma once
+// A GL ES 2.0 context and the framebuffer a frame is drawn into. Drivers:
+// "egl" (headless, Mesa's surfaceless platform, an offscreen framebuffer),
+// "sdl" (a window) and "host" (the context an embedding host made current).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Object.h"
+
+namespace eng {
+
+struct ContextOptions {
+    Size size{1024, 768};  // pixels (the window's size for "sdl")
+    std::string title = "storybook";
+    bool resizable = true;
+};
+
+class GlContext : public Object {
+public:
+    virtual const char* driver() const = 0;
+    // Makes the context current on the calling thread.
+    virtual bool makeCurrent() = 0;
+    // The drawable's size in pixels.
+    virtual Size drawableSize() const = 0;
+    // The framebuffer a frame goes to (0 for a window's own).
+    virtual uint32_t framebuffer() const = 0;
+    // Shows the finished frame (windows swap; the others do nothing).
+    virtual void present() {}
+
+    // Opens a context with the named driver; null (logged) when it cannot.
+    static Ref<GlContext> open(const std::string& driver, const ContextOptions& options = {});
+    static std::vector<std::string> drivers();
+};
+
+}  // namespace eng

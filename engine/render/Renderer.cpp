@@ -1,0 +1,445 @@
+#include "engine/render/Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/assets/Texture.h"
+#include "engine/base/Log.h"
+
+namespace eng {
+
+namespace {
+
+// Generations are unique across every renderer of the process, so a texture
+// uploaded by one renderer (or an earlier context) is never taken for current.
+std::atomic<uint32_t> nextGeneration{1};
+
+constexpr size_t kMaxVertices = 65536;  // 16-bit indices
+
+const char* kVertexShader = R"(
+attribute vec2 aPos;
+attribute vec2 aUV;
+attribute vec4 aColor;
+uniform vec4 uMap;
+varying vec2 vUV;
+varying vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos * uMap.xy + uMap.zw, 0.0, 1.0);
+    vUV = aUV;
+    vColor = aColor;
+}
+)";
+
+const char* kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D uTex;
+varying vec2 vUV;
+varying vec4 vColor;
+void main() {
+    gl_FragColor = texture2D(uTex, vUV) * vColor;
+}
+)";
+
+enum Attrib : GLuint { kPos = 0, kUV = 1, kColor = 2 };
+
+GLenum glFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        log("renderer: shader does not compile: %s", info);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+uint8_t mul255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+}  // namespace
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    if (!program_) return;
+    for (auto& [name, r] : resident_) glDeleteTextures(1, &name);
+    glDeleteTextures(1, &white_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+    glDeleteProgram(program_);
+}
+
+void Renderer::contextLost() {
+    program_ = vbo_ = ibo_ = white_ = 0;
+    generation_ = 0;
+    resident_.clear();
+    verts_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+    glBlendKnown_ = false;
+    targets_.clear();
+}
+
+bool Renderer::ensureGl() {
+    if (program_) return true;
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, kPos, "aPos");
+    glBindAttribLocation(p, kUV, "aUV");
+    glBindAttribLocation(p, kColor, "aColor");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetProgramInfoLog(p, sizeof info, nullptr, info);
+        log("renderer: shader program does not link: %s", info);
+        glDeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    uMap_ = glGetUniformLocation(p, "uMap");
+    uTex_ = glGetUniformLocation(p, "uTex");
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+
+    // Untextured geometry samples a white pixel, so one shader does everything.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    maxTextureSize_ = maxSize > 0 ? maxSize : 2048;
+    generation_ = nextGeneration.fetch_add(1);
+    resident_.clear();
+    glBlendKnown_ = false;
+    return true;
+}
+
+bool Renderer::begin(const RenderTarget& target) {
+    if (!ensureGl()) return false;
+    if (targets_.empty()) {
+        stats_ = {};
+        ++frame_;
+    } else {
+        flush();  // what is gathered belongs to the outer target
+    }
+    TargetState s;
+    s.target = target;
+    const Rect& w = target.world;
+    const Rect& v = target.viewport;
+    float sx = w.size.width != 0 ? v.size.width / w.size.width : 1;
+    float sy = w.size.height != 0 ? v.size.height / w.size.height : 1;
+    s.map = {sx, sy, v.origin.x - w.origin.x * sx, v.origin.y - w.origin.y * sy};
+    targets_.push_back(std::move(s));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, GLsizei(target.pixels.width), GLsizei(target.pixels.height));
+    glClearColor(target.clear.r, target.clear.g, target.clear.b, target.clear.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    applyTarget();
+    return true;
+}
+
+void Renderer::applyTarget() {
+    const TargetState& s = targets_.back();
+    const RenderTarget& t = s.target;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(GLint(std::lround(t.viewport.origin.x)), GLint(std::lround(t.viewport.origin.y)),
+               GLsizei(std::lround(t.viewport.size.width)),
+               GLsizei(std::lround(t.viewport.size.height)));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glUseProgram(program_);
+    const Rect& w = t.world;
+    float ww = w.size.width != 0 ? w.size.width : 1, wh = w.size.height != 0 ? w.size.height : 1;
+    glUniform4f(uMap_, 2 / ww, 2 / wh, -2 * w.origin.x / ww - 1, -2 * w.origin.y / wh - 1);
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBlendKnown_ = false;
+    applyScissor();
+}
+
+void Renderer::applyScissor() {
+    const auto& clips = targets_.back().clips;
+    if (clips.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const Rect& r = clips.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(r.minX()), GLint(r.minY()), GLsizei(r.size.width), GLsizei(r.size.height));
+}
+
+void Renderer::end() {
+    if (targets_.empty()) {
+        log("renderer: end() without begin()");
+        return;
+    }
+    flush();
+    targets_.pop_back();
+    if (!targets_.empty()) {
+        applyTarget();
+        return;
+    }
+    last_ = stats_;
+    if (frame_ % 60 == 0) evictStale();
+}
+
+void Renderer::evictStale() {
+    for (auto it = resident_.begin(); it != resident_.end();) {
+        if (frame_ - it->second.lastUse > evictAfter_) {
+            GLuint name = it->first;
+            glDeleteTextures(1, &name);
+            it = resident_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+uint32_t Renderer::bind(const Texture* t) {
+    if (!t) return white_;
+    uint32_t name = t->gpuName;
+    if (t->gpuGeneration == generation_) {
+        if (name == 0) {
+            // Known to be unusable at this version (logged once).
+            if (t->gpuVersion == t->version()) return 0;
+        } else {
+            auto it = resident_.find(name);
+            if (it != resident_.end() && it->second.owner == t) {
+                it->second.lastUse = frame_;
+                if (t->gpuVersion == t->version()) return name;
+            } else {
+                name = 0;  // evicted, or the name went to another texture
+            }
+        }
+    } else {
+        name = 0;
+    }
+
+    int w = t->width(), h = t->height();
+    const std::vector<uint8_t>& px = t->pixels();
+    if (w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4 || w > maxTextureSize_ ||
+        h > maxTextureSize_) {
+        log("renderer: cannot upload texture '%s' (%dx%d, %zu bytes)", t->file().c_str(), w, h,
+            px.size());
+        if (name) {
+            glDeleteTextures(1, &name);
+            resident_.erase(name);
+        }
+        t->gpuName = 0;
+        t->gpuGeneration = generation_;
+        t->gpuVersion = t->version();
+        return 0;
+    }
+    if (!name) {
+        glGenTextures(1, &name);
+        resident_[name] = {t, frame_};
+        t->gpuName = name;
+        t->gpuGeneration = generation_;
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    t->gpuVersion = t->version();
+    ++stats_.uploads;
+    return name;
+}
+
+void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
+    if (batchOpen_ && (name != batchTexture_ || !(blend == batchBlend_) ||
+                       verts_.size() + size_t(vertices) > kMaxVertices))
+        flush();
+    batchTexture_ = name;
+    batchBlend_ = blend;
+    batchOpen_ = true;
+}
+
+void Renderer::push(const Vertex& v) {
+    unsigned a = v.color.a;
+    verts_.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, mul255(v.color.r, a), mul255(v.color.g, a),
+                      mul255(v.color.b, a), v.color.a});
+}
+
+void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) {
+    if (targets_.empty()) return;
+    uint32_t name = bind(texture);
+    if (!name) return;
+    setBatch(name, blend, 4);
+    auto base = static_cast<uint16_t>(verts_.size());
+    for (int i = 0; i < 4; ++i) push(c[i]);
+    // bl, br, tl, tr → two triangles sharing the br–tl diagonal.
+    const uint16_t q[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                           uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
+    indices_.insert(indices_.end(), q, q + 6);
+    ++stats_.quads;
+}
+
+void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
+                    const uint16_t* indices, int indexCount, BlendMode blend) {
+    if (targets_.empty()) return;
+    if (!vertices || !indices || vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
+        size_t(vertexCount) > kMaxVertices) {
+        log("renderer: mesh ignored (%d vertices, %d indices)", vertexCount, indexCount);
+        return;
+    }
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount) {
+            log("renderer: mesh ignored (index %d of %d vertices)", int(indices[i]), vertexCount);
+            return;
+        }
+    uint32_t name = bind(texture);
+    if (!name) return;
+    setBatch(name, blend, vertexCount);
+    auto base = static_cast<uint16_t>(verts_.size());
+    for (int i = 0; i < vertexCount; ++i) push(vertices[i]);
+    for (int i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + indices[i]));
+    ++stats_.meshes;
+}
+
+Rect Renderer::toPixels(const Rect& w) const {
+    const Mapping& m = targets_.back().map;
+    float x0 = w.minX() * m.sx + m.ox, x1 = w.maxX() * m.sx + m.ox;
+    float y0 = w.minY() * m.sy + m.oy, y1 = w.maxY() * m.sy + m.oy;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::round(x0), x1 = std::round(x1), y0 = std::round(y0), y1 = std::round(y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Renderer::pushClip(const Rect& world) {
+    if (targets_.empty()) return;
+    flush();
+    auto& clips = targets_.back().clips;
+    Rect r = toPixels(world);
+    if (!clips.empty()) {
+        const Rect& o = clips.back();
+        float x0 = std::max(r.minX(), o.minX()), x1 = std::min(r.maxX(), o.maxX());
+        float y0 = std::max(r.minY(), o.minY()), y1 = std::min(r.maxY(), o.maxY());
+        r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    if (r.size.width < 0) r.size.width = 0;
+    if (r.size.height < 0) r.size.height = 0;
+    bool same = !clips.empty() && clips.back() == r;
+    clips.push_back(r);
+    if (!same) applyScissor();
+}
+
+void Renderer::popClip() {
+    if (targets_.empty()) return;
+    auto& clips = targets_.back().clips;
+    if (clips.empty()) {
+        log("renderer: popClip() without pushClip()");
+        return;
+    }
+    flush();
+    clips.pop_back();
+    applyScissor();
+}
+
+void Renderer::flush() {
+    if (verts_.empty()) {
+        batchOpen_ = false;
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(GpuVertex)), verts_.data(),
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(kPos);
+    glEnableVertexAttribArray(kUV);
+    glEnableVertexAttribArray(kColor);
+    auto stride = GLsizei(sizeof(GpuVertex));
+    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)),
+                 indices_.data(), GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    if (!glBlendKnown_ || !(glBlend_ == batchBlend_)) {
+        glBlendFunc(glFactor(batchBlend_.src), glFactor(batchBlend_.dst));
+        glBlend_ = batchBlend_;
+        glBlendKnown_ = true;
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.drawCalls;
+    stats_.vertices += int(verts_.size());
+    verts_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+}
+
+bool Renderer::readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out) {
+    if (!out || width <= 0 || height <= 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    size_t row = size_t(width) * 4;
+    std::vector<uint8_t> up(row * size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+    if (glGetError() != GL_NO_ERROR) {
+        log("renderer: reading %dx%d pixels failed", width, height);
+        return false;
+    }
+    out->resize(up.size());
+    // GL's rows run bottom-up; pictures run top-down.
+    for (int r = 0; r < height; ++r)
+        std::memcpy(out->data() + size_t(r) * row, up.data() + size_t(height - 1 - r) * row, row);
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,131 @@
+#pragma once
+// The drawer on OpenGL ES 2.0. Quads and meshes that share a texture, a blend
+// mode and a clip are gathered into one draw call. Textures go to the GPU on
+// first use and again whenever their pixels change; everything the renderer made
+// belongs to one context generation, so after a lost context a fresh generation
+// reloads shaders and textures as they are next needed.
+//
+// The GL context must be current whenever a method that touches GL runs
+// (begin, end, flush, readPixels, the Drawer calls, the destructor).
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/scene/Drawer.h"
+
+namespace eng {
+
+// Where a frame (or an offscreen picture) is drawn.
+struct RenderTarget {
+    uint32_t framebuffer = 0;  // GL framebuffer name
+    Size pixels;               // its size
+    Rect viewport;             // pixels, origin bottom-left: where `world` lands
+    Rect world;                // the design-space rectangle shown in the viewport
+    Color4F clear{0, 0, 0, 1};  // the whole target is cleared to this (borders included)
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int quads = 0;
+    int meshes = 0;
+    int vertices = 0;
+    int uploads = 0;  // textures sent to the GPU
+};
+
+class Renderer : public Drawer {
+public:
+    Renderer();
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Starts drawing into `target`: clears it, maps target.world onto the viewport.
+    // Targets nest (an offscreen picture drawn in the middle of a frame): end()
+    // returns to the one before. Statistics count from the outermost begin().
+    // False when the GL objects could not be made (shader failure; logged).
+    bool begin(const RenderTarget& target);
+    // Sends what is gathered and finishes the target.
+    void end();
+    bool drawing() const { return !targets_.empty(); }
+
+    // Drawer
+    void quad(const Texture* texture, const Vertex corners[4], BlendMode blend) override;
+    void mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
+              const uint16_t* indices, int indexCount, BlendMode blend) override;
+    void pushClip(const Rect& world) override;
+    void popClip() override;
+
+    // Sends the gathered geometry now.
+    void flush();
+
+    // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
+    // RGBA8 rows top-down.
+    static bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out);
+
+    // The context is gone (or about to be replaced): forget every GL object
+    // without touching GL. The next begin() makes a new generation.
+    void contextLost();
+    uint32_t generation() const { return generation_; }
+
+    // Statistics of the last finished frame, and of the one being drawn.
+    const RenderStats& lastFrame() const { return last_; }
+    const RenderStats& current() const { return stats_; }
+
+    // GPU textures not used for this many frames are deleted (re-uploaded if drawn again).
+    void setEvictAfterFrames(unsigned frames) { evictAfter_ = frames; }
+    size_t residentTextures() const { return resident_.size(); }
+
+private:
+    struct GpuVertex {
+        float x, y, u, v;
+        uint8_t r, g, b, a;
+    };
+    struct Resident {
+        const Texture* owner;  // compared, never dereferenced: the texture may be gone
+        uint64_t lastUse;
+    };
+    struct Mapping {
+        float sx, sy, ox, oy;  // world → framebuffer pixels
+    };
+
+    bool ensureGl();
+    uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
+    void setBatch(uint32_t name, BlendMode blend, int vertices);
+    void push(const Vertex& v);
+    void applyTarget();
+    void applyScissor();
+    void evictStale();
+    Rect toPixels(const Rect& world) const;
+
+    uint32_t generation_ = 0;
+    uint32_t program_ = 0;
+    uint32_t vbo_ = 0, ibo_ = 0;
+    uint32_t white_ = 0;
+    int uMap_ = -1, uTex_ = -1;
+    int maxTextureSize_ = 2048;
+
+    std::vector<GpuVertex> verts_;
+    std::vector<uint16_t> indices_;
+    uint32_t batchTexture_ = 0;
+    BlendMode batchBlend_;
+    bool batchOpen_ = false;
+    BlendMode glBlend_;
+    bool glBlendKnown_ = false;
+
+    struct TargetState {
+        RenderTarget target;
+        Mapping map;
+        std::vector<Rect> clips;  // pixels, already intersected
+    };
+    std::vector<TargetState> targets_;
+
+    std::unordered_map<uint32_t, Resident> resident_;
+    uint64_t frame_ = 0;
+    unsigned evictAfter_ = 600;
+
+    RenderStats stats_, last_;
+};
+
+}  // namespace eng

@@ -1,0 +1,143 @@
+#include "engine/render/Screen.h"
+
+#include <GLES2/gl2.h>
+
+#include "engine/assets/Files.h"
+#include "engine/assets/Texture.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+
+namespace eng {
+
+Screen::Screen(Ref<GlContext> context) : context_(std::move(context)) {
+    Graphics::setCurrent(this);
+}
+
+Screen::~Screen() {
+    if (Graphics::current() == this) Graphics::setCurrent(nullptr);
+    if (context_ && context_->makeCurrent()) {
+        dropOffscreen();
+    } else {
+        renderer_.contextLost();
+    }
+}
+
+void Screen::dropOffscreen() {
+    if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
+    if (offscreenColor_) glDeleteTextures(1, &offscreenColor_);
+    offscreenFbo_ = offscreenColor_ = 0;
+    offscreenW_ = offscreenH_ = 0;
+}
+
+void Screen::replaceContext(Ref<GlContext> context) {
+    renderer_.contextLost();
+    offscreenFbo_ = offscreenColor_ = 0;
+    offscreenW_ = offscreenH_ = 0;
+    context_ = std::move(context);
+}
+
+bool Screen::drawFrame() {
+    if (!context_ || !context_->makeCurrent()) return false;
+    Director& d = Director::shared();
+    Size px = context_->drawableSize();
+    if (px.width < 1 || px.height < 1) return false;
+    if (!(d.frameSize() == px)) d.setFrameSize(px);
+    RenderTarget t;
+    t.framebuffer = context_->framebuffer();
+    t.pixels = px;
+    t.viewport = d.viewport();
+    t.world = {0, 0, d.designSize().width, d.designSize().height};
+    t.clear = {0, 0, 0, 1};
+    if (!renderer_.begin(t)) return false;
+    d.draw(renderer_);
+    renderer_.end();
+    return true;
+}
+
+bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
+    if (!context_ || !context_->makeCurrent()) return false;
+    Size px = context_->drawableSize();
+    int w = int(px.width), h = int(px.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, context_->framebuffer());
+    if (!Renderer::readPixels(0, 0, w, h, out)) return false;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+bool Screen::captureFrame(int* width, int* height, std::vector<uint8_t>* out) {
+    return drawFrame() && readFrame(width, height, out);
+}
+
+bool Screen::screenshot(const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba, png;
+    if (!captureFrame(&w, &h, &rgba)) {
+        log("screen: no frame for '%s'", path.c_str());
+        return false;
+    }
+    // The frame is opaque, so its pixels are already straight alpha.
+    if (!image::encodePng(w, h, rgba, &png)) {
+        log("screen: cannot encode '%s'", path.c_str());
+        return false;
+    }
+    std::string error;
+    if (!writeFileAtomic(path, png.data(), png.size(), &error)) {
+        log("screen: cannot write '%s': %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Screen::renderOffscreen(int width, int height, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             std::vector<uint8_t>* out) {
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+        log("screen: bad offscreen size %dx%d", width, height);
+        return false;
+    }
+    if (!context_ || !context_->makeCurrent()) return false;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) {
+        log("screen: offscreen size %dx%d is over the GPU's %d", width, height, maxSize);
+        return false;
+    }
+    // One target is kept for the next picture of the same size (photos repeat).
+    if (width != offscreenW_ || height != offscreenH_) {
+        GLint outer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer);
+        dropOffscreen();
+        glGenFramebuffers(1, &offscreenFbo_);
+        glGenTextures(1, &offscreenColor_);
+        glBindTexture(GL_TEXTURE_2D, offscreenColor_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreenFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               offscreenColor_, 0);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outer));
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            log("screen: offscreen framebuffer incomplete (0x%x)", status);
+            dropOffscreen();
+            return false;
+        }
+        offscreenW_ = width, offscreenH_ = height;
+    }
+    RenderTarget t;
+    t.framebuffer = offscreenFbo_;
+    t.pixels = {float(width), float(height)};
+    t.viewport = t.world = {0, 0, float(width), float(height)};
+    t.clear = clear;
+    if (!renderer_.begin(t)) return false;
+    if (content) content(renderer_);
+    renderer_.flush();
+    bool ok = Renderer::readPixels(0, 0, width, height, out);
+    renderer_.end();
+    return ok;
+}
+
+}  // namespace eng
