@@ -131,6 +131,12 @@ JavaMethod Java::findStatic(const std::string& cls, const std::string& name,
                             const std::string& sig) {
     std::string slashed = cls;
     std::replace(slashed.begin(), slashed.end(), '.', '/');
+    // A malformed signature never reaches a JVM, which may not take it kindly.
+    if (!JavaSignature::parse(sig).valid) {
+        log("java: \"%s\" is not a method signature (%s.%s)", sig.c_str(), slashed.c_str(),
+            name.c_str());
+        return JavaMethod(slashed, name, sig, nullptr);
+    }
     std::shared_ptr<JavaBackend> b;
     {
         std::lock_guard lock(mutex_);

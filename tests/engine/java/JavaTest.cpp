@@ -153,7 +153,6 @@ TEST_F(JavaTableTest, MissingMethodsAreReportedNotLogged) {
         {kActivity, "isNetWork", "()V"},
         {kTools, "isNetWork", "()Z"},
         {kActivity, "isnetwork", "()Z"},
-        {"", "", ""},
     };
     for (auto& c : cases) {
         auto m = Java::shared().findStatic(c.cls, c.name, c.sig);
@@ -165,6 +164,10 @@ TEST_F(JavaTableTest, MissingMethodsAreReportedNotLogged) {
     auto ev = eng::Trace::shared().events("java");
     ASSERT_EQ(ev.size(), std::size(cases));
     EXPECT_EQ(ev[0].fields["found"], false);
+    // A malformed signature is a mistake in the caller: said so, and not looked up.
+    table_->add(kActivity, "broken", "(Z", [](const JavaArgs&) { return true; });
+    EXPECT_FALSE(Java::shared().callStatic(kActivity, "broken", "(Z").found);
+    EXPECT_EQ(logs_.size(), 1u);
     table_->remove(kActivity, "isNetWork", "()Z");
     EXPECT_FALSE(Java::shared().callStatic(kActivity, "isNetWork", "()Z").found);
 }
