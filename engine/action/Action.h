@@ -2,8 +2,8 @@
 // Timed changes of a node. An action is started on one node (Node::run), steps
 // with the director's time and reports when it is done. Timed actions map their
 // progress 0..1 onto the node through update(t); composite actions (sequence,
-// spawn, repeat, eases) drive their parts through the same update(t), so time
-// carries over exactly from one part to the next.
+// spawn, repeat, eases) drive their parts through updateTime(seconds), so time
+// carries over exactly from one part to the next. The factories are in Actions.h.
 #include "engine/base/Object.h"
 
 namespace eng {
@@ -11,47 +11,64 @@ namespace eng {
 class Node;
 
 class Action : public Object {
-public:
+  public:
     ~Action() override = default;
 
     // Called when the action starts on `target` (also when restarted by a repeat).
     virtual void start(Node* target);
     // Advances by dt seconds (the director calls this once a frame).
     virtual void step(float dt) = 0;
+    // True once finished, and whenever the action is not running on a node.
     virtual bool isDone() const = 0;
-    // Called once when it ends or is stopped; the target is forgotten.
+    // Called when it ends or is stopped; the target is forgotten. Stopping twice is harmless.
     virtual void stop();
 
     Node* target() const { return target_; }
+    bool isRunning() const { return target_ != nullptr; }
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
-protected:
+  protected:
     Action() = default;
+    // True when the run that was current as `run` has been stopped or restarted
+    // since (a callback may do either while the action is being stepped).
+    bool interrupted(unsigned run) const { return target_ == nullptr || run_ != run; }
+
     Node* target_ = nullptr;  // the node owns its actions, so this never dangles while running
     int tag_ = -1;
+    unsigned run_ = 0;  // bumped by every start
 };
 
 // An action with a duration whose effect is a function of progress t in 0..1
-// (eases may pass values slightly outside).
+// (eases may pass values slightly outside). A duration of 0 is an instant: it
+// takes effect on its first step. An infinite duration never ends (forever).
 class TimedAction : public Action {
-public:
+  public:
     // Two times closer than this count as equal, so 18 frames of 1/60 s end a 0.3 s action.
     static constexpr double kEpsilon = 1e-6;
 
-    float duration() const { return duration_; }
+    // Seconds; kept in double so long composites add up exactly.
+    double duration() const { return duration_; }
+    // Seconds stepped since the start (only top-level actions are stepped).
     double elapsed() const { return elapsed_; }
     void start(Node* target) override;
+    // Every step counts its whole dt, the first one included; the step that
+    // reaches the end applies exactly the end state.
     void step(float dt) override;
     bool isDone() const override;
     // Sets the node to the state at progress t.
     virtual void update(float t) = 0;
+    // Sets the node to the state `time` seconds after the start. Composites and
+    // frame animations work in seconds and override this; for the rest it is
+    // update(time / duration). Parts inside composites are driven only through
+    // this, never through step().
+    virtual void updateTime(double time);
 
-protected:
-    explicit TimedAction(float duration) : duration_(duration < 0 ? 0 : duration) {}
-    float duration_;
+  protected:
+    explicit TimedAction(double duration);
+    double duration_;
     double elapsed_ = 0;
-    bool firstStep_ = true;
+    bool stepped_ = false;  // no step yet since the start: not done even if zero-length
 };
 
 }  // namespace eng

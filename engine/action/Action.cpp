@@ -1,0 +1,54 @@
+#include "engine/action/Action.h"
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+
+namespace eng {
+
+void Action::start(Node* target) {
+    if (!target) log("action: started without a node; it does nothing");
+    target_ = target;
+    ++run_;
+}
+
+void Action::stop() {
+    target_ = nullptr;
+}
+
+TimedAction::TimedAction(double duration) : duration_(duration) {
+    // NaN fails every comparison, so test for the good range rather than the bad one.
+    if (!(duration >= 0)) {
+        log("action: duration %g is not a time; using 0", duration);
+        duration_ = 0;
+    }
+}
+
+void TimedAction::start(Node* target) {
+    Action::start(target);
+    elapsed_ = 0;
+    stepped_ = false;
+}
+
+void TimedAction::step(float dt) {
+    if (!target_) return;
+    if (!(dt >= 0)) {
+        log("action: step of %g s ignored", dt);
+        dt = 0;
+    }
+    // A callback inside may make the node drop this action; finish the step first.
+    Ref<TimedAction> keep(this);
+    stepped_ = true;
+    elapsed_ += dt;
+    updateTime(elapsed_ + kEpsilon >= duration_ ? duration_ : elapsed_);
+}
+
+bool TimedAction::isDone() const {
+    return !target_ || (stepped_ && elapsed_ + kEpsilon >= duration_);
+}
+
+void TimedAction::updateTime(double time) {
+    update(duration_ > 0 ? float(time / duration_) : 1.0f);
+}
+
+}  // namespace eng
