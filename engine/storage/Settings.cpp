@@ -103,7 +103,11 @@ std::string Settings::path() {
 
 void Settings::ensureLoaded() {
     if (loaded_) return;
-    if (!fixedPath_) path_ = Files::shared().writableDir() + kFileName;
+    if (!fixedPath_) {
+        const std::string& dir = Files::shared().writableDir();
+        if (dir.empty()) log("settings: no writable directory set; using ./%s", kFileName);
+        path_ = dir + kFileName;
+    }
     loaded_ = true;
     load();
 }
