@@ -115,6 +115,23 @@ TEST_F(HttpClientTest, PostSendsTheBodyBytes) {
     EXPECT_EQ(eng::Trace::shared().events("http")[0].str("body"), body);
 }
 
+// Large bodies go out whole, binary bytes included (curl asks the server to
+// "continue" first for these).
+TEST_F(HttpClientTest, LargeBinaryPostArrivesWhole) {
+    std::string body(3 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 % 251);
+    server_.setHandler(
+        [](const httpd::Request& r) { return Reply::text(std::to_string(r.body.size())); });
+    HttpClient client(quick());
+    auto r = request(server_.url("/upload"), "up", HttpRequest::Method::Post);
+    r->setBody(body);
+    client.send(r);
+    drain(client);
+    EXPECT_EQ(only().bodyText(), std::to_string(body.size()));
+    ASSERT_EQ(server_.requestCount(), 1u);
+    EXPECT_TRUE(server_.requests()[0].body == body);
+}
+
 TEST_F(HttpClientTest, ReceiverLivesUntilItsAnswerIsDelivered) {
     server_.route("/", Reply::text("x"));
     HttpClient client(quick());
