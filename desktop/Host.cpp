@@ -1,0 +1,134 @@
+#include "desktop/Host.h"
+
+#include <filesystem>
+
+#include "desktop/SceneDump.h"
+#include "desktop/Start.h"
+#include "engine/assets/Files.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/render/egl/HeadlessContext.h"
+#include "engine/trace/Trace.h"
+
+namespace eng::desktop {
+
+namespace fs = std::filesystem;
+
+constexpr int kTouchId = 0;  // mouse and scripts are one finger
+
+Host::Host(Options options) : options_(std::move(options)) {
+    lazy_.host = this;
+    if (options_.headless) Graphics::setCurrent(&lazy_);
+}
+
+Host::~Host() {
+    Director& d = Director::shared();
+    d.reset();  // the running scene exits while the screen and trace still exist
+    screen_.reset();
+    if (Graphics::current() == &lazy_) Graphics::setCurrent(nullptr);
+    if (trace_) {
+        Trace::shared().setOutput(nullptr);
+        Trace::shared().captureLog(false);
+        std::fclose(trace_);
+    }
+}
+
+bool Host::setUp(std::string* error) {
+    if (!options_.trace.empty()) {
+        trace_ = std::fopen(options_.trace.c_str(), "w");
+        if (!trace_) {
+            *error = "cannot write the trace file '" + options_.trace + "'";
+            return false;
+        }
+        Trace& t = Trace::shared();
+        t.setClock([] { return Director::shared().time(); });
+        t.setOutput(trace_);
+        t.captureLog(true);
+    }
+    Files& files = Files::shared();
+    files.setSearchPaths({options_.assets.empty() ? defaultAssetDir() : options_.assets});
+    files.setWritableDir(options_.data.empty() ? defaultDataDir() : options_.data);
+    if (options_.seed) Random::shared().seed(*options_.seed);
+
+    Director& d = Director::shared();
+    d.setFrameSize({float(options_.width), float(options_.height)});
+    d.setDesignResolution({1024, 768}, ResolutionPolicy::ShowAll);
+    d.setFrameInterval(1.0 / 60);
+    return true;
+}
+
+void Host::start() { startApp(); }
+
+void Host::setScreen(std::unique_ptr<Screen> screen) { screen_ = std::move(screen); }
+
+Screen* Host::screen() {
+    if (screen_ || screenFailed_ || !options_.headless) return screen_.get();
+    Ref<HeadlessContext> ctx =
+        HeadlessContext::create({float(options_.width), float(options_.height)});
+    if (!ctx) {
+        screenFailed_ = true;
+        log("host: no headless GL context; pictures cannot be drawn");
+        return nullptr;
+    }
+    screen_ = std::make_unique<Screen>(ctx);  // registers itself as the graphics
+    return screen_.get();
+}
+
+bool Host::LazyGraphics::renderOffscreen(int w, int h, Color4F clear,
+                                         const std::function<void(Drawer&)>& content,
+                                         std::vector<uint8_t>* out) {
+    Screen* s = host->screen();
+    return s && s->renderOffscreen(w, h, clear, content, out);
+}
+
+bool Host::LazyGraphics::captureFrame(int* w, int* h, std::vector<uint8_t>* out) {
+    Screen* s = host->screen();
+    return s && s->captureFrame(w, h, out);
+}
+
+void Host::step(float dt) { Director::shared().step(dt); }
+void Host::touchDown(Vec2 p) { Director::shared().touchBegan(kTouchId, p); }
+void Host::touchMove(Vec2 p) { Director::shared().touchMoved(kTouchId, p); }
+void Host::touchUp(Vec2 p) { Director::shared().touchEnded(kTouchId, p); }
+void Host::back() { Director::shared().backKey(); }
+bool Host::finished() const { return Director::shared().ended(); }
+
+std::string Host::shotPath(const std::string& name, const char* ext) const {
+    std::string file = name;
+    if (!file.ends_with(ext)) file += ext;
+    return (fs::path(options_.shots) / file).string();
+}
+
+bool Host::shot(const std::string& name, std::string* error) {
+    Screen* s = screen();
+    if (!s) {
+        *error = "shot " + name + ": no GL context to draw with";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(options_.shots, ec);
+    std::string path = shotPath(name, ".png");
+    if (!s->screenshot(path)) {
+        *error = "shot " + name + ": cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string Host::dump(bool oneLine) {
+    return toJson(dumpScene(Director::shared().runningScene()), oneLine);
+}
+
+bool Host::writeDump(const std::string& name, const std::string& json, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(options_.shots, ec);
+    std::string path = shotPath(name, ".json"), why;
+    if (!writeFileAtomic(path, json.data(), json.size(), &why)) {
+        *error = "dump " + name + ": cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace eng::desktop

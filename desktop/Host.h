@@ -1,0 +1,64 @@
+#pragma once
+// The desktop host of one run: files, random seed, trace and design canvas set
+// from the options, the app started, and the drawing set up — a window's screen,
+// or (headless) an EGL screen made only when a picture is first asked for.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "desktop/Options.h"
+#include "desktop/ScriptRunner.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/Graphics.h"
+
+namespace eng::desktop {
+
+class Host : public ScriptHost {
+public:
+    explicit Host(Options options);
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Files, seed, trace and canvas; false with `error` (e.g. the trace file
+    // cannot be opened).
+    bool setUp(std::string* error);
+    // Starts the app (its first scene).
+    void start();
+
+    const Options& options() const { return options_; }
+    // The window's screen (window mode); headless runs make their own lazily.
+    void setScreen(std::unique_ptr<Screen> screen);
+    // The screen, making the headless one on first use; null (logged) if impossible.
+    Screen* screen();
+
+    // ScriptHost
+    void step(float dt) override;
+    void touchDown(Vec2 p) override;
+    void touchMove(Vec2 p) override;
+    void touchUp(Vec2 p) override;
+    void back() override;
+    bool shot(const std::string& name, std::string* error) override;
+    std::string dump(bool oneLine) override;
+    bool writeDump(const std::string& name, const std::string& json, std::string* error) override;
+    bool finished() const override;
+
+private:
+    // Stands in as the graphics until the headless screen exists.
+    struct LazyGraphics : Graphics {
+        Host* host;
+        bool renderOffscreen(int w, int h, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             std::vector<uint8_t>* out) override;
+        bool captureFrame(int* w, int* h, std::vector<uint8_t>* out) override;
+    };
+    std::string shotPath(const std::string& name, const char* ext) const;
+
+    Options options_;
+    std::FILE* trace_ = nullptr;
+    std::unique_ptr<Screen> screen_;
+    bool screenFailed_ = false;
+    LazyGraphics lazy_;
+};
+
+}  // namespace eng::desktop

@@ -1,0 +1,142 @@
+#include "desktop/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#ifndef STORYBOOK_ASSET_DIR
+#define STORYBOOK_ASSET_DIR "assets"
+#endif
+
+namespace eng::desktop {
+
+namespace {
+
+bool toInt(const std::string& s, long min, long max, long* out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno || *end || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+struct Option {
+    const char* name;
+    const char* arg;  // nullptr: a flag
+    const char* help;
+    std::function<bool(Options&, const std::string&)> set;
+};
+
+const std::vector<Option>& table() {
+    static const std::vector<Option> t = {
+        {"--headless", nullptr, "no window: EGL surfaceless, draws only for shots",
+         [](Options& o, const std::string&) { return o.headless = true; }},
+        {"--script", "FILE", "play the commands in FILE ('-': standard input, answered line by line)",
+         [](Options& o, const std::string& v) { return !(o.script = v).empty(); }},
+        {"--shots", "DIR", "where shot PNGs and dump JSON go (default: the current directory)",
+         [](Options& o, const std::string& v) { return !(o.shots = v).empty(); }},
+        {"--trace", "FILE", "write the trace as JSON lines to FILE (default: none)",
+         [](Options& o, const std::string& v) { return !(o.trace = v).empty(); }},
+        {"--seed", "N", "seed the random source with N (default: from the OS)",
+         [](Options& o, const std::string& v) {
+             long n = 0;
+             if (!toInt(v, 0, 4294967295L, &n)) return false;
+             o.seed = uint32_t(n);
+             return true;
+         }},
+        {"--data", "DIR",
+         "writable directory (default: $XDG_DATA_HOME/storybook or ~/.local/share/storybook)",
+         [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
+        {"--assets", "DIR", "asset search path (default: " STORYBOOK_ASSET_DIR ")",
+         [](Options& o, const std::string& v) { return !(o.assets = v).empty(); }},
+        {"--size", "WxH", "window or headless frame size in pixels (default: 1024x768)",
+         [](Options& o, const std::string& v) {
+             size_t x = v.find('x');
+             long w = 0, h = 0;
+             if (x == std::string::npos || !toInt(v.substr(0, x), 1, 8192, &w) ||
+                 !toInt(v.substr(x + 1), 1, 8192, &h))
+                 return false;
+             o.width = int(w), o.height = int(h);
+             return true;
+         }},
+        {"--frames", "N", "window mode: quit after N frames (default: 0, run until closed)",
+         [](Options& o, const std::string& v) {
+             long n = 0;
+             if (!toInt(v, 0, 100000000L, &n)) return false;
+             o.frames = int(n);
+             return true;
+         }},
+        {"--help", nullptr, "show this text",
+         [](Options& o, const std::string&) { return o.help = true; }},
+    };
+    return t;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i], value;
+        size_t eq = a.find('=');
+        bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlineValue) value = a.substr(eq + 1), a = a.substr(0, eq);
+        const Option* opt = nullptr;
+        for (const Option& t : table())
+            if (a == t.name) opt = &t;
+        if (!opt) {
+            *error = "unknown option '" + a + "' (see --help)";
+            return false;
+        }
+        if (opt->arg && !inlineValue) {
+            if (i + 1 >= argc) {
+                *error = std::string(opt->name) + " needs " + opt->arg;
+                return false;
+            }
+            value = argv[++i];
+        } else if (!opt->arg && inlineValue) {
+            *error = std::string(opt->name) + " takes no value";
+            return false;
+        }
+        if (!opt->set(o, value)) {
+            *error = "bad value '" + value + "' for " + opt->name + " " + opt->arg;
+            return false;
+        }
+    }
+    if (!o.script.empty() && !o.headless && !o.help) {
+        *error = "--script needs --headless";
+        return false;
+    }
+    *out = o;
+    return true;
+}
+
+std::string helpText() {
+    std::string s =
+        "usage: storybook [options]\n"
+        "Plays the storybook app in a window (mouse = touch, Escape or Backspace = back key),\n"
+        "or with --headless from a script of commands.\n\noptions:\n";
+    for (const Option& t : table()) {
+        std::string left = std::string("  ") + t.name + (t.arg ? std::string(" ") + t.arg : "");
+        if (left.size() < 20) left.resize(20, ' ');
+        s += left + " " + t.help + "\n";
+    }
+    s +=
+        "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
+        "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+        "  shot NAME | dump NAME | dump - | quit\n";
+    return s;
+}
+
+std::string defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/storybook";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/storybook";
+    return "storybook-data";
+}
+
+std::string defaultAssetDir() { return STORYBOOK_ASSET_DIR; }
+
+}  // namespace eng::desktop

@@ -1,0 +1,31 @@
+#pragma once
+// The storybook program's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace eng::desktop {
+
+struct Options {
+    bool headless = false;
+    std::string script;      // "" none, "-" standard input
+    std::string shots = ".";  // where shot and dump files go
+    std::string trace;       // "" none
+    std::optional<uint32_t> seed;
+    std::string data;    // writable directory ("" = the per-user default)
+    std::string assets;  // asset search path ("" = the generated pack)
+    int width = 1024, height = 768;  // window or headless frame, pixels
+    int frames = 0;                  // window mode: quit after this many frames (0 = never)
+    bool help = false;
+};
+
+// Fills `out` from argv; false with a one-line `error` on a bad command line.
+bool parseOptions(int argc, const char* const* argv, Options* out, std::string* error);
+// The --help text, every option with its default.
+std::string helpText();
+// The per-user data directory: $XDG_DATA_HOME/storybook, else ~/.local/share/storybook.
+std::string defaultDataDir();
+// The asset pack compiled in.
+std::string defaultAssetDir();
+
+}  // namespace eng::desktop

@@ -1,0 +1,50 @@
+// storybook: plays the app in a window, or headless from a script.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "desktop/Host.h"
+#include "desktop/Options.h"
+#include "desktop/ScriptRunner.h"
+#include "desktop/Window.h"
+
+using namespace eng::desktop;
+
+namespace {
+
+int runHeadless(Host& host) {
+    const Options& o = host.options();
+    host.start();
+    if (o.script.empty()) return 0;  // nothing asked: the app started and that is all
+    ScriptRunner runner(host);
+    if (o.script == "-") return runner.run(std::cin, std::cout, true);
+    std::ifstream file(o.script);
+    if (!file) {
+        std::fprintf(stderr, "storybook: cannot read the script '%s'\n", o.script.c_str());
+        return 2;
+    }
+    int status = runner.run(file, std::cout, false);
+    if (status) std::fprintf(stderr, "storybook: %s\n", runner.error().c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "storybook: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    Host host(options);
+    if (!host.setUp(&error)) {
+        std::fprintf(stderr, "storybook: %s\n", error.c_str());
+        return 2;
+    }
+    return options.headless ? runHeadless(host) : runWindow(host);
+}
