@@ -41,7 +41,9 @@ TEST(Ease, CurvesPinTheirEndsAndKeepTheirShape) {
             double v = k.f(i / 1000.0);
             turnedBack |= v < prev - 1e-12;
             most = std::max(most, v);
-            if (!k.overshoots) ASSERT_TRUE(v >= 0 && v <= 1 + 1e-12) << "t " << i / 1000.0;
+            if (!k.overshoots) {
+                ASSERT_TRUE(v >= 0 && v <= 1 + 1e-12) << "t " << i / 1000.0;
+            }
             prev = v;
         }
         EXPECT_EQ(turnedBack, !k.monotonic);

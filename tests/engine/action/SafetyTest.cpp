@@ -72,7 +72,8 @@ TEST(Safety, ACallbackMayStopItsOwnAction) {
     drive::frames(*a, 5);
     EXPECT_TRUE(a->isDone());
     EXPECT_EQ(after, 0);
-    EXPECT_NEAR(node->position().x, 15, 1e-3);  // where the stop found it
+    // Stopped in frame 3 before the move (the later part) took that frame.
+    EXPECT_NEAR(node->position().x, 10, 1e-3);
     EXPECT_EQ(node->actionCount(), 0u);
 }
 
