@@ -128,8 +128,10 @@ void Director::reset() {
 
 void Director::step(float dt) {
     if (ended_) return;
-    ++serial_;
+    // A scene applied at the boundary counts as started in the step before, so
+    // what it schedules on entering already advances in this step.
     applyPendingScene();
+    ++serial_;
     time_ += dt;
     if (!paused_) tickNodes(dt);
     auto hooks = hooks_;

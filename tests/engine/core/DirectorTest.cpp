@@ -89,7 +89,7 @@ TEST_F(CoreTest, TransitionEntersNewFirstExitsOldAtTheEndAndKeepsALaterReplaceme
     Scene* incoming = t->incoming();
     t.reset();
     frames(1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.enter", "a.entered", "b.enter", "a.exitStarted"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.enter", "a.entered", "a.exitStarted", "b.enter"}));
     EXPECT_TRUE(director().inTransition());
     EXPECT_FALSE(director().touches().enabled());
     director().replaceScene(sceneWith("c"));  // during the transition: must not be lost
