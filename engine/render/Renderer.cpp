@@ -267,7 +267,7 @@ uint32_t Renderer::bind(const Texture* t) {
     const std::vector<uint8_t>& px = t->pixels();
     if (w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4 || w > maxTextureSize_ ||
         h > maxTextureSize_) {
-        log("renderer: cannot upload texture '%s' (%dx%d, %zu bytes)", t->file().c_str(), w, h,
+        log("renderer: cannot upload texture '%s' (%dx%d, %zu bytes)", t->label().c_str(), w, h,
             px.size());
         if (name) {
             glDeleteTextures(1, &name);
