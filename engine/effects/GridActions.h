@@ -1,0 +1,64 @@
+#pragma once
+// The grid distortions and their factories:
+//
+//   mud->run(act::gridWaves(5, {10, 10}, 2, 5, true, true));
+//   beak->run(act::sequence(act::delay(0.2f), act::gridShake(1, {10, 10}, 3, true)));
+#include <random>
+
+#include "engine/effects/GridAction.h"
+
+namespace eng {
+
+// Sine waves running through the picture. Horizontal: the rows ripple (points
+// move up and down with x); vertical: the columns ripple (points move sideways
+// with y). One wavelength spans the node; `waves` is how many times the ripple
+// goes by over the duration. The amplitude eases in and out over the first and
+// last tenth, so the picture neither jumps at the start nor at the end.
+class GridWaves : public GridAction {
+  public:
+    GridWaves(double duration, GridSize grid, int waves, float amplitude, bool horizontal,
+              bool vertical);
+    int waves() const { return waves_; }
+    float amplitude() const { return amplitude_; }
+
+  protected:
+    void distort(float t, Size size, const std::vector<Vec2>& rest,
+                 std::vector<Vec2>& out) override;
+
+  private:
+    int waves_;
+    float amplitude_;
+    bool horizontal_, vertical_;
+};
+
+// Every point jitters by up to `range` units each frame; with depth shaking the
+// points also move towards or away from the eye, which grows or shrinks the
+// picture around its centre a little. The jitter comes from the action's own
+// generator, seeded at each start, so runs repeat exactly.
+class GridShake : public GridAction {
+  public:
+    GridShake(double duration, GridSize grid, int range, bool depth);
+    int range() const { return range_; }
+    bool depth() const { return depth_; }
+    void start(Node* target) override;
+
+    // How far the eye is from the picture, in design units.
+    static constexpr float kEyeDistance = 665;
+
+  protected:
+    void distort(float t, Size size, const std::vector<Vec2>& rest,
+                 std::vector<Vec2>& out) override;
+
+  private:
+    int range_;
+    bool depth_;
+    std::minstd_rand random_;
+};
+
+namespace act {
+Ref<GridAction> gridWaves(float duration, GridSize grid, int waves, float amplitude,
+                          bool horizontal, bool vertical);
+Ref<GridAction> gridShake(float duration, GridSize grid, int range, bool depth);
+}  // namespace act
+
+}  // namespace eng

@@ -1,0 +1,30 @@
+#pragma once
+// A picture of some drawing, made offscreen through the registered Graphics
+// and kept in one texture that is refilled each time (so the GPU side keeps one
+// texture, not one a frame). Without a graphics device nothing is taken.
+#include <functional>
+
+#include "engine/assets/Texture.h"
+#include "engine/scene/Drawer.h"
+
+namespace eng {
+
+class Snapshot {
+  public:
+    // Draws `content` into a width × height picture whose world coordinates are
+    // (0, 0)..(width, height). False when there is no device or it failed.
+    bool take(int width, int height, Color4F clear, const std::function<void(Drawer&)>& content);
+    // The last picture taken (null before the first).
+    const Ref<Texture>& texture() const { return texture_; }
+    void clear() { texture_.reset(); }
+
+    // True while some snapshot's content is being drawn. Effects draw plainly
+    // then, rather than nesting one offscreen picture inside another.
+    static bool busy() { return depth() > 0; }
+
+  private:
+    static int& depth();
+    Ref<Texture> texture_;
+};
+
+}  // namespace eng
