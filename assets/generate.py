@@ -212,7 +212,7 @@ def load_manifest(manifest_dir):
             _check_keys(where, raw, PICTURE_KEYS)
             for item in _expand(where, raw):
                 _check_picture(where, item)
-                item["group"] = group
+                item["group"], item["file"] = group, fname
                 pictures.append(item)
         for n, raw in enumerate(data.get("atlases", [])):
             where = f"{fname}: atlases[{n}]"
@@ -235,14 +235,14 @@ def load_manifest(manifest_dir):
                     if item["name"] in seen:
                         raise ManifestError(f"{fwhere}: frame {item['name']!r} twice in {name}")
                     seen.add(item["name"])
-                    item["group"] = group
+                    item["group"], item["file"] = group, fname
                     frames.append(item)
                     if item.get("also_file"):
                         pictures.append(dict(item))
             if not frames:
                 raise ManifestError(f"{where}: atlas {name} has no frames")
             sheet = raw.get("sheet", name[:-len(".plist")] + ".png")
-            atlases.append({"name": name, "sheet": sheet, "frames": frames, "group": group})
+            atlases.append({"name": name, "sheet": sheet, "frames": frames, "group": group, "file": fname})
         for n, raw in enumerate(data.get("particles", [])):
             where = f"{fname}: particles[{n}]"
             raw = _strip_notes(raw)
@@ -257,7 +257,7 @@ def load_manifest(manifest_dir):
                 raise ManifestError(f"{where}: shape must be one of {sorted(SHAPES)}")
             if not isinstance(raw.get("params", {}), dict):
                 raise ManifestError(f"{where}: params must be an object")
-            particles.append({**raw, "group": group})
+            particles.append({**raw, "group": group, "file": fname})
         for n, raw in enumerate(data.get("sounds", [])):
             where = f"{fname}: sounds[{n}]"
             raw = _strip_notes(raw)
@@ -269,7 +269,7 @@ def load_manifest(manifest_dir):
                 if not re.search(r"\.(mp3|wav|ogg)$", item["name"]):
                     raise ManifestError(f"{where} {item['name']!r}: a sound is .mp3, .wav or .ogg")
                 item["duration"] = _sound_duration(where, item)
-                item["group"] = group
+                item["group"], item["file"] = group, fname
                 sounds.append(item)
 
     # Every file of the pack has one owner.
@@ -282,18 +282,18 @@ def load_manifest(manifest_dir):
         owners[key] = what
 
     for p in pictures:
-        claim(p["name"], f"picture ({p['group']})")
+        claim(p["name"], f"a picture in {p['file']}")
     for a in atlases:
-        claim(a["name"], f"atlas ({a['group']})")
-        claim(a["sheet"], f"sheet of {a['name']}")
+        claim(a["name"], f"an atlas in {a['file']}")
+        claim(a["sheet"], f"the sheet of {a['name']} in {a['file']}")
     for p in particles:
-        claim(p["name"], f"particle file ({p['group']})")
-        claim(p["texture"], f"texture of {p['name']}")
+        claim(p["name"], f"a particle file in {p['file']}")
+        claim(p["texture"], f"the texture of {p['name']} in {p['file']}")
     for s in sounds:
-        claim(s["name"], f"sound ({s['group']})")
+        claim(s["name"], f"a sound in {s['file']}")
     for path in owners:
         if path.startswith("/") or ".." in path.split("/") or path in ("index.json",):
-            raise ManifestError(f"{path!r}: not a name inside the pack")
+            raise ManifestError(f"{path!r} ({owners[path]}): not a name inside the pack")
     return {"pictures": pictures, "atlases": atlases, "particles": particles, "sounds": sounds}
 
 
@@ -553,7 +553,7 @@ def _icon(draw, icon, box, colour):
     elif icon == "camera":
         draw.rounded_rectangle((cx - s * 1.2, cy - s * 0.7, cx + s * 1.2, cy + s * 0.9), radius=6,
                                fill=colour)
-        draw.ellipse((cx - s * 0.5, cy - s * 0.4, cx + s * 0.5, cy + s * 0.6), fill=(255, 255, 255))
+        draw.ellipse((cx - s * 0.5, cy - s * 0.4, cx + s * 0.5, cy + s * 0.6), fill=(70, 70, 80))
     elif icon == "box":
         draw.rectangle((cx - s, cy - s * 0.4, cx + s, cy + s), fill=colour)
         draw.polygon([(cx - s * 1.15, cy - s * 0.4), (cx + s * 1.15, cy - s * 0.4), (cx + s * 0.8, cy - s),
@@ -1208,7 +1208,7 @@ def make_sound(item, out_dir):
         if os.path.exists(tmp):
             os.unlink(tmp)
     entry = {"name": item["name"], "kind": "sound", "format": fmt, "sound_kind": item["kind"],
-             "duration": item["duration"], "group": item["group"]}
+             "duration": round(len(pcm) / 2 / SAMPLE_RATE, 3), "group": item["group"]}
     if item.get("word"):
         entry["word"] = item["word"]
     return entry

@@ -1,0 +1,146 @@
+// The generator on small manifests of its own: a broken manifest is refused with
+// a line naming the file and the entry, and leaves the pack that was there as it
+// was; a rerun remakes only what changed and drops what left the manifest.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/assets/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GenRun {
+    int status = -1;
+    std::string output;
+};
+
+class Generator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("genpack-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "manifest");
+        fs::create_directories(root_ / "pack");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void manifest(const std::string& file, const std::string& json) {
+        std::ofstream(root_ / "manifest" / file) << json;
+    }
+    GenRun generate() {
+        std::string cmd = std::string(STORYBOOK_ASSET_PYTHON) + " " + STORYBOOK_SOURCE_DIR +
+                          "/assets/generate.py --jobs 1 --manifest " + (root_ / "manifest").string() +
+                          " --out " + (root_ / "pack").string() + " --stamp " +
+                          (root_ / "pack" / ".stamp").string() + " 2>&1";
+        GenRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+        int st = ::pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(root_ / "pack" / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool has(const std::string& name) { return fs::exists(root_ / "pack" / name); }
+
+    fs::path root_;
+};
+
+const char* kGood = R"({
+  "group": "tiny",
+  "pictures": [{"name": "bg.jpg", "size": [64, 48], "role": "background", "scene": "meadow"}],
+  "atlases": [{"name": "tiny.plist", "frames": [
+      {"pattern": "fish%02d.png", "range": [1, 2], "size": [20, 10], "role": "character"}]}],
+  "sounds": [{"name": "beep.wav", "kind": "effect", "duration": 0.1}]
+})";
+
+TEST_F(Generator, BrokenManifestIsRefusedAndThePackKept) {
+    manifest("tiny.json", kGood);
+    ASSERT_EQ(generate().status, 0);
+    const std::string index = read("index.json");
+    ASSERT_FALSE(index.empty());
+
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* says;  // part of the log line
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"pictures": [)", "broken.json: not valid JSON"},
+        {"unknown role", R"({"pictures": [{"name": "a.png", "size": [4, 4], "role": "wizard"}]})",
+         "unknown role 'wizard'"},
+        {"misspelt key", R"({"pictures": [{"name": "a.png", "szie": [4, 4], "role": "prop"}]})",
+         "unknown key(s) szie"},
+        {"pattern without range",
+         R"({"pictures": [{"pattern": "a%d.png", "size": [4, 4], "role": "prop"}]})",
+         "needs a \"range\" or \"values\""},
+        {"labels of the wrong length",
+         R"({"pictures": [{"pattern": "a%d.png", "range": [1, 3], "labels": ["x", "y"],
+                          "size": [4, 4], "role": "prop"}]})",
+         "\"labels\" needs 3 entries"},
+        {"no size", R"({"pictures": [{"name": "a.png", "role": "prop"}]})", "size must be [w, h]"},
+        {"a file made twice", R"({"sounds": [{"name": "beep.wav", "kind": "effect", "duration": 1}]})",
+         "'beep.wav' is made twice"},
+        {"sound without length", R"({"sounds": [{"name": "x.mp3", "kind": "effect"}]})",
+         "needs a duration"},
+        {"name outside the pack", R"({"pictures": [{"name": "../x.png", "size": [4, 4], "role": "prop"}]})",
+         "not a name inside the pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manifest("broken.json", c.json);
+        GenRun r = generate();
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("manifest error"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("broken.json"), std::string::npos) << r.output;
+        EXPECT_EQ(read("index.json"), index);
+        EXPECT_TRUE(has("bg.jpg") && has("tiny.plist") && has("tiny.png") && has("beep.wav"));
+    }
+}
+
+TEST_F(Generator, RerunRemakesOnlyWhatChanged) {
+    manifest("tiny.json", kGood);
+    GenRun first = generate();
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("(3 made, 0 unchanged)"), std::string::npos) << first.output;
+    EXPECT_TRUE(has(".stamp"));
+
+    GenRun again = generate();
+    ASSERT_EQ(again.status, 0);
+    EXPECT_NE(again.output.find("(0 made, 3 unchanged)"), std::string::npos) << again.output;
+
+    // A new size for the background remakes it alone; the sound leaves the manifest.
+    std::string changed = kGood;
+    changed.replace(changed.find("[64, 48]"), 8, "[80, 40]");
+    changed.replace(changed.find(",\n  \"sounds\""), std::string::npos, "\n}");
+    manifest("tiny.json", changed);
+    GenRun third = generate();
+    ASSERT_EQ(third.status, 0) << third.output;
+    EXPECT_NE(third.output.find("(1 made, 1 unchanged)"), std::string::npos) << third.output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(eng::image::decodeFile((root_ / "pack" / "bg.jpg").string(), &w, &h, &rgba));
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 40);
+    EXPECT_FALSE(has("beep.wav"));
+    EXPECT_EQ(read("index.json").find("beep.wav"), std::string::npos);
+}
+
+}  // namespace
