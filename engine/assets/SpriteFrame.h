@@ -9,11 +9,11 @@
 namespace eng {
 
 class SpriteFrame : public Object {
-public:
-    // The whole texture.
+  public:
+    // The whole texture (null for a null texture).
     static Ref<SpriteFrame> fromTexture(Ref<Texture> texture);
-    static Ref<SpriteFrame> make(Ref<Texture> texture, Rect rectInPixels, bool rotated,
-                                 Vec2 offset, Size originalSize, std::string name);
+    static Ref<SpriteFrame> make(Ref<Texture> texture, Rect rectInPixels, bool rotated, Vec2 offset,
+                                 Size originalSize, std::string name);
 
     const Ref<Texture>& texture() const { return texture_; }
     // Where the (trimmed) picture lies in the texture, in pixels, top-left origin.
@@ -27,9 +27,15 @@ public:
     Size originalSize() const { return originalSize_; }
     const std::string& name() const { return name_; }
 
+    // How to draw the frame as one quad. `uv` gets the texture coordinates of the
+    // picture's corners bl, br, tl, tr (0..1, v = 0 at the top row; rotation is
+    // undone here), `local` the quad's rectangle within originalSize (y up), so a
+    // trimmed picture sits where it was cut from. Either may be null.
+    void quad(Vec2 uv[4], Rect* local) const;
+
     SpriteFrame() = default;
 
-private:
+  private:
     Ref<Texture> texture_;
     Rect rect_;
     bool rotated_ = false;

@@ -9,7 +9,7 @@
 namespace eng {
 
 class TextureCache {
-public:
+  public:
     static TextureCache& shared();
     // Loads once; null (logged, counted as a miss) when missing or undecodable.
     Ref<Texture> get(const std::string& file);
@@ -23,7 +23,7 @@ public:
     // Every cached texture (for the renderer to re-upload after a context loss).
     std::vector<Ref<Texture>> all() const;
 
-private:
+  private:
     std::map<std::string, Ref<Texture>> textures_;
 };
 

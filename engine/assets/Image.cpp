@@ -1,0 +1,289 @@
+#include "engine/assets/Image.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "engine/base/Log.h"
+
+namespace eng::image {
+
+namespace {
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool sizeAllowed(const char* what, unsigned long w, unsigned long h) {
+    if (w == 0 || h == 0 || w > unsigned(kMaxSide) || h > unsigned(kMaxSide)) {
+        log("image: %s: size %lux%lu refused (1..%d per side)", what, w, h, kMaxSide);
+        return false;
+    }
+    return true;
+}
+
+// ---- PNG: libpng's simplified API reports errors through png_image::message.
+
+bool pngSize(const std::string& path, int* width, int* height) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    bool ok = png_image_begin_read_from_file(&img, path.c_str()) != 0;
+    if (!ok) log("image: %s: %s", path.c_str(), img.message);
+    ok = ok && sizeAllowed(path.c_str(), img.width, img.height);
+    if (ok) *width = int(img.width), *height = int(img.height);
+    png_image_free(&img);
+    return ok;
+}
+
+bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, int* height,
+               std::vector<uint8_t>* rgba) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) {
+        log("image: %s: %s", what, img.message);
+        png_image_free(&img);
+        return false;
+    }
+    if (!sizeAllowed(what, img.width, img.height)) {
+        png_image_free(&img);
+        return false;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    rgba->assign(PNG_IMAGE_SIZE(img), 0);
+    if (!png_image_finish_read(&img, nullptr, rgba->data(), 0, nullptr)) {
+        log("image: %s: %s", what, img.message);
+        png_image_free(&img);
+        rgba->clear();
+        return false;
+    }
+    *width = int(img.width), *height = int(img.height);
+    png_image_free(&img);
+    return true;
+}
+
+// ---- JPEG: libjpeg calls error_exit on fatal errors and expects it not to
+// return, so it longjmps back. Nothing with a destructor lives between the
+// setjmp and the libjpeg calls.
+
+struct JpegError {
+    jpeg_error_mgr mgr;  // first: libjpeg hands us a pointer to it
+    jmp_buf jump;
+    const char* what;
+    bool truncated;
+};
+
+void jpegErrorExit(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    char text[JMSG_LENGTH_MAX];
+    c->err->format_message(c, text);
+    log("image: %s: %s", e->what, text);
+    std::longjmp(e->jump, 1);
+}
+
+// Warnings go to our log (once per picture), trace messages nowhere. A picture
+// cut short is decoded by libjpeg with grey filler; we count it as broken.
+void jpegMessage(j_common_ptr c, int level) {
+    if (level >= 0) return;
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    if (c->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    if (c->err->num_warnings++ == 0) {
+        char text[JMSG_LENGTH_MAX];
+        c->err->format_message(c, text);
+        log("image: %s: %s", e->what, text);
+    }
+}
+
+void jpegErrors(jpeg_decompress_struct* cinfo, JpegError* err, const char* what) {
+    cinfo->err = jpeg_std_error(&err->mgr);
+    err->mgr.error_exit = jpegErrorExit;
+    err->mgr.emit_message = jpegMessage;
+    err->what = what;
+    err->truncated = false;
+}
+
+bool jpegSize(const std::string& path, int* width, int* height) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        log("image: %s: cannot open", path.c_str());
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    jpegErrors(&cinfo, &err, path.c_str());
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    bool ok = sizeAllowed(path.c_str(), cinfo.image_width, cinfo.image_height);
+    if (ok) *width = int(cinfo.image_width), *height = int(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return ok;
+}
+
+bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, int* height,
+                std::vector<uint8_t>* rgba) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    jpegErrors(&cinfo, &err, what);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        rgba->clear();
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!sizeAllowed(what, cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;  // alpha filled with 255
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 4;
+    rgba->assign(stride * cinfo.output_height, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgba->data() + stride * cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    }
+    bool complete = cinfo.output_scanline == cinfo.output_height;
+    if (complete) jpeg_finish_decompress(&cinfo);
+    int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    jpeg_destroy_decompress(&cinfo);
+    if (!complete || err.truncated) {
+        log("image: %s: picture data ends early", what);
+        rgba->clear();
+        return false;
+    }
+    *width = w, *height = h;
+    return true;
+}
+
+bool decodeAs(const uint8_t* data, size_t size, const char* what, int* width, int* height,
+              std::vector<uint8_t>* rgba, bool premultiplied) {
+    rgba->clear();
+    bool ok = false;
+    switch (sniff(data, size)) {
+        case Format::Png:
+            ok = pngDecode(data, size, what, width, height, rgba);
+            if (ok && premultiplied) premultiply(*rgba);
+            break;
+        case Format::Jpeg:
+            ok = jpegDecode(data, size, what, width, height, rgba);  // opaque
+            break;
+        case Format::Unknown:
+            log("image: %s: not a PNG or JPEG picture (%zu bytes)", what, size);
+            break;
+    }
+    return ok;
+}
+
+}  // namespace
+
+Format sniff(const uint8_t* data, size_t size) {
+    if (!data) return Format::Unknown;
+    if (size >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + 8, data))
+        return Format::Png;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return Format::Jpeg;
+    return Format::Unknown;
+}
+
+bool readSize(const std::string& path, int* width, int* height) {
+    uint8_t head[8] = {};
+    size_t got = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    } else {
+        log("image: %s: cannot open", path.c_str());
+        return false;
+    }
+    switch (sniff(head, got)) {
+        case Format::Png:
+            return pngSize(path, width, height);
+        case Format::Jpeg:
+            return jpegSize(path, width, height);
+        case Format::Unknown:
+            break;
+    }
+    log("image: %s: not a PNG or JPEG picture", path.c_str());
+    return false;
+}
+
+bool decode(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* rgba,
+            bool premultiplied) {
+    return decodeAs(file.data(), file.size(), "picture", width, height, rgba, premultiplied);
+}
+
+bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
+                bool premultiplied) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("image: %s: cannot open", path.c_str());
+        rgba->clear();
+        return false;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    return decodeAs(data.data(), data.size(), path.c_str(), width, height, rgba, premultiplied);
+}
+
+bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out) {
+    out->clear();
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        rgba.size() != size_t(width) * size_t(height) * 4) {
+        log("image: cannot encode %dx%d from %zu bytes of RGBA", width, height, rgba.size());
+        return false;
+    }
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(width);
+    img.height = png_uint_32(height);
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(img);
+    out->resize(bytes);
+    png_alloc_size_t used = bytes;
+    if (!png_image_write_to_memory(&img, out->data(), &used, 0, rgba.data(), 0, nullptr) ||
+        used > bytes) {
+        log("image: PNG encode failed: %s", img.message);
+        png_image_free(&img);
+        out->clear();
+        return false;
+    }
+    png_image_free(&img);
+    out->resize(used);
+    return true;
+}
+
+void premultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t k = i; k < i + 3; ++k) {
+            unsigned t = rgba[k] * a + 128;  // round(c * a / 255)
+            rgba[k] = uint8_t((t + (t >> 8)) >> 8);
+        }
+    }
+}
+
+void unpremultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t k = i; k < i + 3; ++k) {
+            unsigned c = a == 0 ? 0 : (rgba[k] * 255u + a / 2) / a;
+            rgba[k] = uint8_t(c > 255 ? 255 : c);
+        }
+    }
+}
+
+}  // namespace eng::image

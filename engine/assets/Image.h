@@ -1,0 +1,31 @@
+#pragma once
+// Picture codecs (libpng, libjpeg). Decoded pixels are RGBA8, rows top-down,
+// premultiplied when `premultiply` is set. Every failure is logged and returns
+// false with the outputs left empty; corrupt or truncated data never crashes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng::image {
+
+enum class Format { Unknown, Png, Jpeg };
+
+// Pictures wider or taller than this are refused rather than allocated.
+constexpr int kMaxSide = 8192;
+
+// By content (the file's signature), not by name.
+Format sniff(const uint8_t* data, size_t size);
+// The size from the header only (PNG IHDR, JPEG SOF): no pixels are decoded.
+bool readSize(const std::string& path, int* width, int* height);
+bool decode(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* rgba,
+            bool premultiply = true);
+bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
+                bool premultiply = true);
+// Encodes straight (non-premultiplied) RGBA8, rows top-down.
+bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out);
+// Converts between straight and premultiplied RGBA8 in place.
+void premultiply(std::vector<uint8_t>& rgba);
+void unpremultiply(std::vector<uint8_t>& rgba);
+
+}  // namespace eng::image
