@@ -847,12 +847,8 @@ def pack_shelves(sizes, max_side=MAX_SHEET, pad=SHEET_PAD):
     The sheet stays within max_side when the frames allow; otherwise it grows in height."""
     order = sorted(range(len(sizes)), key=lambda i: (-sizes[i][1], -sizes[i][0]))
     widest = max(w for w, _ in sizes) + 2 * pad
-    area = sum((w + pad) * (h + pad) for w, h in sizes)
-    width = 64
-    while width < widest or width * width < area * 1.1:
-        width *= 2
-    width = max(min(width, max_side), widest)
-    while True:
+
+    def place(width):
         pos = [None] * len(sizes)
         x = y = pad
         shelf = 0
@@ -863,10 +859,18 @@ def pack_shelves(sizes, max_side=MAX_SHEET, pad=SHEET_PAD):
             pos[i] = (x, y)
             x += w + pad
             shelf = max(shelf, h)
-        height = y + shelf + pad
-        if height <= max_side or width >= max_side:
-            return width, height, pos
-        width = min(width * 2, max_side)
+        used = max(p[0] + sizes[i][0] for i, p in enumerate(pos)) + pad
+        return used, y + shelf + pad, pos
+
+    # The smallest sheet over a range of widths: texture memory is what a page pays.
+    best = None
+    for width in sorted({*range(widest, max(widest, max_side) + 1, 32), max(widest, max_side)}):
+        w, h, pos = place(width)
+        fits = h <= max_side
+        key = (not fits, w * h if fits else h)
+        if best is None or key < best[0]:
+            best = (key, w, h, pos)
+    return best[1], best[2], best[3]
 
 
 def plist_xml(body):
@@ -1197,7 +1201,8 @@ def make_sound(item, out_dir):
                 w.writeframes(pcm)
         elif fmt == "mp3":
             cmd = ["lame", "--quiet", "-r", "-s", str(SAMPLE_RATE / 1000), "--bitwidth", "16", "--signed",
-                   "--little-endian", "-m", "m", "-b", str(MP3_KBPS), "-q", "7", "-", tmp]
+                   "--little-endian", "-m", "m", "-b", str(MP3_KBPS), "--resample", str(SAMPLE_RATE / 1000),
+                   "-q", "7", "-", tmp]
             _run(cmd, pcm, item["name"])
         else:
             cmd = ["sox", "-t", "raw", "-r", str(SAMPLE_RATE), "-e", "signed", "-b", "16", "-c", "1", "-",
