@@ -1,0 +1,53 @@
+#include "engine/effects/PageTurnTransition.h"
+
+#include <cmath>
+
+#include "engine/core/Director.h"
+
+namespace eng {
+
+Ref<PageTurnTransition> PageTurnTransition::create(float duration, Ref<Scene> scene,
+                                                   bool backwards) {
+    return eng::create<PageTurnTransition>(duration, std::move(scene), backwards);
+}
+
+bool PageTurnTransition::init(float duration, Ref<Scene> scene, bool backwards) {
+    if (!TransitionScene::init(duration, std::move(scene))) return false;
+    backwards_ = backwards;
+    return true;
+}
+
+void PageTurnTransition::drawTransition(Drawer& drawer, const Affine& world, float t) {
+    Scene* under = backwards_ ? outgoing() : incoming();
+    Scene* page = backwards_ ? incoming() : outgoing();
+    float bend = bendAt(t);
+    drawScene(under, drawer, world);
+    if (!page || bend >= 1) return;
+
+    Size design = Director::shared().designSize();
+    if (!curl_ || !(curl_->page() == design)) curl_ = std::make_unique<PageCurl>(design);
+    int w = int(std::ceil(design.width)), h = int(std::ceil(design.height));
+    bool pictured = !Snapshot::busy() && page_.take(w, h, {0, 0, 0, 1}, [&](Drawer& d) {
+        drawScene(page, d, Affine::scaling(w / design.width, h / design.height));
+    });
+    if (!pictured) {
+        // Only the part of the page before the fold, where it crosses the middle.
+        Vec2 n = curl_->normal();
+        float foldX = (curl_->offset(bend) - n.y * design.height / 2) / n.x;
+        if (foldX <= 0) return;
+        drawer.pushClip(world.applyToRect({0, 0, std::min(foldX, design.width), design.height}));
+        drawScene(page, drawer, world);
+        drawer.popClip();
+        return;
+    }
+    curl_->bend(bend);
+    const auto& v = curl_->vertices();
+    vertices_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        vertices_[i] = {world.apply(v[i].pos), v[i].uv, v[i].color};
+    const auto& idx = curl_->indices();
+    drawer.mesh(page_.texture().get(), vertices_.data(), int(vertices_.size()), idx.data(),
+                int(idx.size()), BlendMode::premultiplied());
+}
+
+}  // namespace eng
