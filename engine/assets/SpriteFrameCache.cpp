@@ -109,7 +109,10 @@ SpriteFrameCache& SpriteFrameCache::shared() {
 }
 
 bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
-    if (hasAtlas(plistFile)) return true;
+    if (hasAtlas(plistFile)) {
+        ++atlasUsers_[plistFile];
+        return true;
+    }
     Files& files = Files::shared();
     auto root = plist::load(plistFile);
     if (!root) return false;
@@ -134,6 +137,7 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
     }
 
     atlasFrames_[plistFile];  // loaded, even when it brings no frames
+    atlasUsers_[plistFile] = 1;
     for (const auto& [name, entry] : frames.asDict()) {
         std::string why;
         auto spec = readFrame(entry, &why);
@@ -180,6 +184,8 @@ bool SpriteFrameCache::hasAtlas(const std::string& plistFile) const {
 void SpriteFrameCache::removeAtlas(const std::string& plistFile) {
     auto atlas = atlasFrames_.find(plistFile);
     if (atlas == atlasFrames_.end()) return;
+    if (--atlasUsers_[plistFile] > 0) return;
+    atlasUsers_.erase(plistFile);
     for (const std::string& name : atlas->second) {
         auto it = frames_.find(name);
         if (it == frames_.end()) continue;
@@ -214,6 +220,7 @@ bool SpriteFrameCache::has(const std::string& name) const {
 void SpriteFrameCache::clear() {
     frames_.clear();
     atlasFrames_.clear();
+    atlasUsers_.clear();
 }
 
 std::vector<std::string> SpriteFrameCache::atlases() const {

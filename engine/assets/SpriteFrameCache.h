@@ -16,7 +16,9 @@ namespace eng {
 class SpriteFrameCache {
   public:
     static SpriteFrameCache& shared();
-    // Loads the atlas (once: while it is loaded, asking again does nothing). False
+    // Loads the atlas once and counts its users: each addAtlas needs a removeAtlas
+    // before the frames go, so a page built before the old page's teardown keeps
+    // the atlases they share. False
     // (logged, counted as a miss) when the plist or its sheet is missing or malformed.
     // The sheet is the metadata's textureFileName taken in the plist's folder, else
     // the plist's name with .png. Frame entries of formats 0 to 3 are read; a broken
@@ -44,6 +46,7 @@ class SpriteFrameCache {
 
     std::map<std::string, std::vector<Source>> frames_;  // oldest source first
     std::map<std::string, std::vector<std::string>> atlasFrames_;
+    std::map<std::string, int> atlasUsers_;
 };
 
 }  // namespace eng

@@ -10,25 +10,6 @@ namespace eng {
 namespace {
 const std::string kNone;
 
-// UV corners (bl, br, tl, tr) and the drawn rectangle within the original size.
-void frameQuad(const SpriteFrame& f, Vec2 uv[4], Rect* local) {
-    const Rect& r = f.rect();
-    float W = float(f.texture()->width()), H = float(f.texture()->height());
-    if (W <= 0 || H <= 0) W = H = 1;
-    float w = r.size.width, h = r.size.height;
-    if (!f.rotated()) {
-        float u0 = r.minX() / W, u1 = (r.minX() + w) / W;
-        float v0 = r.minY() / H, v1 = (r.minY() + h) / H;
-        uv[0] = {u0, v1}, uv[1] = {u1, v1}, uv[2] = {u0, v0}, uv[3] = {u1, v0};
-    } else {
-        // Stored turned 90° clockwise: the sheet region is h wide and w tall.
-        float u0 = r.minX() / W, u1 = (r.minX() + h) / W;
-        float v0 = r.minY() / H, v1 = (r.minY() + w) / H;
-        uv[0] = {u0, v0}, uv[1] = {u0, v1}, uv[2] = {u1, v0}, uv[3] = {u1, v1};
-    }
-    Size o = f.originalSize();
-    *local = {(o.width - w) / 2 + f.offset().x, (o.height - h) / 2 + f.offset().y, w, h};
-}
 }  // namespace
 
 Ref<Sprite> Sprite::create(const std::string& file) {
@@ -94,7 +75,7 @@ void Sprite::setFrame(Ref<SpriteFrame> frame) {
 void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const {
     Vec2 uv[4];
     Rect local;
-    frameQuad(*frame_, uv, &local);
+    frame_->quad(uv, &local);
     Size o = frame_->originalSize();
     if (flipX_) {
         std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);

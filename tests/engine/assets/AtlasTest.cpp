@@ -246,7 +246,7 @@ TEST_F(AtlasTest, RemovingAnAtlasRemovesExactlyItsFrames) {
     SpriteFrameCache& cache = SpriteFrameCache::shared();
     ASSERT_TRUE(cache.addAtlas("a.plist"));
     ASSERT_TRUE(cache.addAtlas("b.plist"));
-    ASSERT_TRUE(cache.addAtlas("a.plist"));  // already loaded: nothing changes
+    ASSERT_TRUE(cache.addAtlas("a.plist"));  // already loaded: one more user, nothing reloaded
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_EQ(cache.atlases(), (std::vector<std::string>{"a.plist", "b.plist"}));
     EXPECT_EQ(cache.framesOf("b.plist"), (std::vector<std::string>{"b1.png", "shared.png"}));
@@ -263,6 +263,8 @@ TEST_F(AtlasTest, RemovingAnAtlasRemovesExactlyItsFrames) {
 
     // A frame added by hand is nobody's atlas frame and outlives them.
     cache.add("hand.png", SpriteFrame::fromTexture(TextureCache::shared().get("a.png")));
+    cache.removeAtlas("a.plist");  // the second user still holds it (a page built before
+    EXPECT_TRUE(cache.has("a1.png"));  // the old page's teardown keeps shared atlases)
     cache.removeAtlas("a.plist");
     cache.removeAtlas("never-loaded.plist");
     EXPECT_EQ(cache.size(), 1u);
