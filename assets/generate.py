@@ -3,7 +3,7 @@
 
 Run with Debian's interpreter (it needs python3-pil and python3-numpy):
 
-    /usr/bin/python3 assets/generate.py --manifest assets/manifest --out build/assets
+    /usr/bin/python3 assets/generate.py --manifest assets/manifest --out build/pack
 
 The manifest is one JSON file per part of the app. Each may hold:
 
