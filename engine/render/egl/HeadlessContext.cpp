@@ -11,8 +11,9 @@
 namespace eng {
 
 namespace {
-// Every context shares the one surfaceless display; it is terminated with the last.
-int displayUsers = 0;
+// Every context shares the one surfaceless display. It stays initialised until
+// the process ends: terminating it unloads the driver, and loading it again for
+// the next context costs more than keeping it.
 
 EGLDisplay surfacelessDisplay() {
     const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -47,7 +48,6 @@ bool HeadlessContext::init(Size pixels) {
         return false;
     }
     display_ = dpy;
-    ++displayUsers;
     eglBindAPI(EGL_OPENGL_ES_API);
 
     EGLConfig config = EGL_NO_CONFIG_KHR;
@@ -122,10 +122,6 @@ HeadlessContext::~HeadlessContext() {
         }
         eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(dpy, static_cast<EGLContext>(context_));
-    }
-    if (--displayUsers == 0) {
-        eglTerminate(dpy);
-        eglReleaseThread();
     }
 }
 
