@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
 
@@ -14,59 +13,64 @@ namespace {
 constexpr int kMouse = 0;
 constexpr double kLongestStep = 0.25;  // after a stall, don't leap the world ahead
 
-// A window point (SDL reports window units) → drawable pixels → design space.
-Vec2 toDesign(SDL_Window* w, int x, int y) {
-    int ww = 1, wh = 1, dw = 1, dh = 1;
-    SDL_GetWindowSize(w, &ww, &wh);
-    SDL_GL_GetDrawableSize(w, &dw, &dh);
-    float sx = ww > 0 ? float(dw) / ww : 1, sy = wh > 0 ? float(dh) / wh : 1;
-    return Director::shared().screenToDesign({x * sx, y * sy});
+// A window point → drawable pixels (high-DPI windows differ) → design space.
+Vec2 toDesign(int x, int y, Size window, Size drawable) {
+    float sx = window.width > 0 ? drawable.width / window.width : 1;
+    float sy = window.height > 0 ? drawable.height / window.height : 1;
+    return Director::shared().screenToDesign({float(x) * sx, float(y) * sy});
 }
 }  // namespace
 
+void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
+    Director& d = Director::shared();
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !down_) {
+                down_ = true;
+                d.touchBegan(kMouse, toDesign(e.button.x, e.button.y, window, drawable));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (down_) d.touchMoved(kMouse, toDesign(e.motion.x, e.motion.y, window, drawable));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && down_) {
+                down_ = false;
+                d.touchEnded(kMouse, toDesign(e.button.x, e.button.y, window, drawable));
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat &&
+                (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                 e.key.keysym.sym == SDLK_AC_BACK))
+                d.backKey();
+            break;
+        default: break;
+    }
+}
+
 int runWindow(Host& host) {
     const Options& o = host.options();
-    Ref<WindowContext> ctx = WindowContext::create("Storybook", {float(o.width), float(o.height)},
-                                                   true);
+    Ref<WindowContext> ctx =
+        WindowContext::create("Storybook", {float(o.width), float(o.height)}, true);
     if (!ctx) return 1;
     SDL_Window* window = ctx->window();
     host.setScreen(std::make_unique<Screen>(ctx));
     host.start();
 
     Director& d = Director::shared();
-    bool down = false, quit = false;
+    WindowInput input;
     int frames = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
-    while (!quit && !d.ended()) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT: quit = true; break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && !down) {
-                        down = true;
-                        d.touchBegan(kMouse, toDesign(window, e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (down) d.touchMoved(kMouse, toDesign(window, e.motion.x, e.motion.y));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && down) {
-                        down = false;
-                        d.touchEnded(kMouse, toDesign(window, e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE ||
-                                          e.key.keysym.sym == SDLK_BACKSPACE ||
-                                          e.key.keysym.sym == SDLK_AC_BACK))
-                        d.backKey();
-                    break;
-                default: break;
-            }
-        }
+    while (!input.quit() && !d.ended()) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        Size drawable = ctx->drawableSize();
+        // The frame size follows the window before touches are converted.
+        if (!(d.frameSize() == drawable)) d.setFrameSize(drawable);
+        for (SDL_Event e; SDL_PollEvent(&e);) input.handle(e, {float(ww), float(wh)}, drawable);
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kLongestStep, double(now - last) / freq);
         last = now;

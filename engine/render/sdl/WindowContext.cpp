@@ -19,7 +19,6 @@ bool WindowContext::init(const std::string& title, Size size, bool resizable) {
         log("sdl: no video: %s", SDL_GetError());
         return false;
     }
-    videoStarted_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -41,10 +40,11 @@ bool WindowContext::init(const std::string& title, Size size, bool resizable) {
     return makeCurrent();
 }
 
+// SDL's video stays initialised after the window is gone: quitting it unloads
+// the GL driver, which a next window would only load again.
 WindowContext::~WindowContext() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool WindowContext::makeCurrent() {

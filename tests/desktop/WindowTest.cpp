@@ -1,0 +1,128 @@
+// Window mode: mouse and keys become touches in design space and the back key;
+// and the program opens a real window where a virtual display is available.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "desktop/Window.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "tests/desktop/Child.h"
+
+using namespace eng;
+using namespace eng::desktop;
+
+namespace {
+
+class Recorder : public Layer {
+public:
+    bool onTouchBegan(const Touch& t) override {
+        points.push_back(t.location);
+        return true;
+    }
+    void onTouchMoved(const Touch& t) override { points.push_back(t.location); }
+    void onTouchEnded(const Touch& t) override {
+        points.push_back(t.location);
+        ++ended;
+    }
+    void onBackKey() override { ++backs; }
+    std::vector<Vec2> points;
+    int ended = 0, backs = 0;
+};
+
+SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x, e.motion.y = y;
+    } else {
+        e.button.x = x, e.button.y = y, e.button.button = button;
+    }
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat;
+    return e;
+}
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director& d = Director::shared();
+        d.reset();
+        d.setDesignResolution({1024, 768}, ResolutionPolicy::ShowAll);
+        d.setFrameSize({800, 500});  // letterboxed: the canvas is 666.7 wide from x 66.7
+        Ref<Scene> s = Scene::create();
+        layer = eng::create<Recorder>();
+        layer->setTouchEnabled(true);
+        layer->setBackKeyEnabled(true);
+        s->add(layer);
+        d.runWithScene(s);
+    }
+    void TearDown() override {
+        Director::shared().reset();
+        Director::shared().setFrameSize({1024, 768});
+    }
+    Ref<Recorder> layer;
+    WindowInput input;
+};
+
+void expectNear(Vec2 got, Vec2 want) {
+    EXPECT_NEAR(got.x, want.x, 0.5) << "x";
+    EXPECT_NEAR(got.y, want.y, 0.5) << "y";
+}
+
+}  // namespace
+
+TEST_F(WindowInputTest, MouseIsOneTouchInDesignSpace) {
+    Size window{800, 500};
+    input.handle(mouse(SDL_MOUSEMOTION, 10, 10), window, window);  // no button: nothing
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 400, 250), window, window);
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 400, 250, SDL_BUTTON_RIGHT), window, window);
+    input.handle(mouse(SDL_MOUSEMOTION, 66, 0), window, window);
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 733, 499), window, window);
+    ASSERT_EQ(layer->points.size(), 3u);
+    expectNear(layer->points[0], {512, 384});  // the middle of the window is the canvas's
+    expectNear(layer->points[1], {-1, 768});   // top-left corner of the canvas, y up
+    expectNear(layer->points[2], {1023.5, 1.5});
+    EXPECT_EQ(layer->ended, 1);
+
+    // A high-DPI window reports half the drawable's pixels.
+    layer->points.clear();
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 200, 125), {400, 250}, window);
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 200, 125), {400, 250}, window);
+    ASSERT_EQ(layer->points.size(), 2u);
+    expectNear(layer->points[0], {512, 384});
+}
+
+TEST_F(WindowInputTest, EscapeAndBackspaceAreTheBackKeyAndClosingQuits) {
+    Size window{800, 500};
+    input.handle(key(SDLK_ESCAPE), window, window);
+    input.handle(key(SDLK_BACKSPACE), window, window);
+    input.handle(key(SDLK_BACKSPACE, true), window, window);  // held down: once
+    input.handle(key(SDLK_a), window, window);
+    EXPECT_EQ(layer->backs, 2);
+    EXPECT_FALSE(input.quit());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    input.handle(quit, window, window);
+    EXPECT_TRUE(input.quit());
+}
+
+TEST(WindowMode, OpensAWindowOnAVirtualDisplay) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    // Under LeakSanitizer the window's D-Bus connection is the system's, not ours.
+    std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + STORYBOOK_SOURCE_DIR +
+                       "/tests/desktop/lsan-window.supp ";
+    Child c({"/bin/sh", "-c",
+             lsan + "xvfb-run -a " + STORYBOOK_BIN +
+                 " --frames 20 --size 640x400 --data \"${TMPDIR:-/tmp}/storybook-window-test\""});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.finish(), 0) << c.err();
+}
