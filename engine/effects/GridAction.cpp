@@ -18,6 +18,7 @@ class GridAction::Hook : public Node {
         return true;
     }
     void forget() { owner_ = nullptr; }
+    std::string typeName() const override { return "GridHook"; }
     void draw(Drawer& drawer, const Affine& world, uint8_t, Color3) override {
         if (!owner_) return;
         if (first_)

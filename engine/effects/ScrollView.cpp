@@ -231,20 +231,22 @@ bool ScrollView::hit(Vec2 world) const {
 bool ScrollView::onTouchBegan(const Touch& touch) {
     if (!touchEnabled_ || !isRunning() || !hit(touch.location)) return false;
     Vec2 p = toNode(touch.location);
-    if (first_ < 0) {
-        first_ = touch.id;
-        firstAt_ = p;
-        dragging_ = false;
-        unschedule(kMotion);
-        samples_.assign(1, {Director::shared().time(), contentOffset()});
-        return true;
-    }
-    if (second_ < 0 && maxZoom_ > minZoom_) {
+    if (first_ >= 0 && second_ < 0 && touch.id != first_ && maxZoom_ > minZoom_) {
         second_ = touch.id;
         secondAt_ = p;
         pinchDistance_ = firstAt_.distance(secondAt_);
         pinchZoom_ = zoomScale();
         dragging_ = true;  // two fingers are never a click
+        return true;
+    }
+    if (second_ < 0) {
+        // A new finger takes over: the dispatcher may have forgotten an old one
+        // (touches are dropped while a transition runs) without telling us.
+        first_ = touch.id;
+        firstAt_ = p;
+        dragging_ = false;
+        unschedule(kMotion);
+        samples_.assign(1, {Director::shared().time(), contentOffset()});
         return true;
     }
     return false;

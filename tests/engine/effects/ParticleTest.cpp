@@ -105,7 +105,6 @@ TEST_F(ParticleTest, CountsFollowRateLifeAndDurationThenTheSystemRemovesItself) 
 
 TEST_F(ParticleTest, WithoutAutoRemoveAFinishedSystemStaysAndForeverNeverStops) {
     auto done = start(steady());
-    auto forever = ParticleSystem::create("fx.plist");
     put("forever.plist", plistOf(with(steady(), {{"duration", real(-1)}})));
     auto endless = ParticleSystem::create("forever.plist");
     scene_->add(endless);

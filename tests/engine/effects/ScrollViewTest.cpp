@@ -53,13 +53,13 @@ class ScrollViewTest : public fx::EffectsTest {
         EffectsTest::TearDown();
     }
     // A drag from `from` by `by` in `steps` moves, one per frame, optionally released.
-    void drag(Vec2 from, Vec2 by, int steps, bool release = true) {
-        director().touchBegan(1, from);
+    void drag(Vec2 from, Vec2 by, int steps, bool release = true, int id = 1) {
+        director().touchBegan(id, from);
         for (int i = 1; i <= steps; ++i) {
-            director().touchMoved(1, from + by * (float(i) / steps));
+            director().touchMoved(id, from + by * (float(i) / steps));
             frames(1);
         }
-        if (release) director().touchEnded(1, from + by);
+        if (release) director().touchEnded(id, from + by);
     }
     float y() const { return view_->contentOffset().y; }
 
@@ -150,6 +150,15 @@ TEST_F(ScrollViewTest, AQuickFlickGlidesOnAndStopsWithinLimits) {
     director().touchEnded(1, {500, 100});
     frames(30);
     EXPECT_EQ(y(), held);
+}
+
+TEST_F(ScrollViewTest, ATouchLostDuringATransitionDoesNotBlockTheNextOne) {
+    director().touchBegan(5, {500, 300});
+    director().touches().setEnabled(false);  // as while a page turns: the end never comes
+    director().touches().setEnabled(true);
+    drag({500, 300}, {0, 200}, 10, true, 6);
+    EXPECT_GT(y(), -1536);
+    EXPECT_FALSE(view_->isDragging());
 }
 
 TEST_F(ScrollViewTest, ContentOffsetAtOnceOrAnimatedAndAlwaysClamped) {
