@@ -28,7 +28,8 @@ Ref<Texture> sheet() {
         for (int x = 0; x < kSheet; ++x) {
             uint8_t* p = &px[(size_t(y) * kSheet + x) * 4];
             int cell = (y / kCell) * 4 + x / kCell;
-            bool ring = (x % kCell - 32) * (x % kCell - 32) + (y % kCell - 32) * (y % kCell - 32) < 900;
+            bool ring =
+                (x % kCell - 32) * (x % kCell - 32) + (y % kCell - 32) * (y % kCell - 32) < 900;
             uint8_t a = ring ? 255 : 0;
             p[0] = uint8_t((cell * 53) & 255) * a / 255, p[1] = uint8_t(200 * a / 255);
             p[2] = uint8_t((cell * 97) & 255) * a / 255, p[3] = a;
@@ -36,22 +37,29 @@ Ref<Texture> sheet() {
     return Texture::fromPixels(kSheet, kSheet, std::move(px), "bench sheet");
 }
 
-Vec2 place(int i) { return {float((i * 37) % (kW - kCell) + kCell / 2), float((i * 53) % (kH - kCell) + kCell / 2)}; }
-Rect cellRect(int i) { return {float((i % 16) % 4 * kCell), float((i % 16) / 4 * kCell), kCell, kCell}; }
+Vec2 place(int i) {
+    return {float((i * 37) % (kW - kCell) + kCell / 2), float((i * 53) % (kH - kCell) + kCell / 2)};
+}
+Rect cellRect(int i) {
+    return {float((i % 16) % 4 * kCell), float((i % 16) / 4 * kCell), kCell, kCell};
+}
 
 // The floor: what drawing these quads costs with nothing in between.
 class PlainLoop {
-public:
+  public:
     PlainLoop(const Texture& tex, int n) : n_(n) {
         const char* vs =
             "attribute vec2 aPos; attribute vec2 aUV; attribute vec4 aColor; uniform vec4 uMap;"
             "varying vec2 vUV; varying vec4 vColor;"
-            "void main() { gl_Position = vec4(aPos * uMap.xy + uMap.zw, 0.0, 1.0); vUV = aUV; vColor = aColor; }";
+            "void main() { gl_Position = vec4(aPos * uMap.xy + uMap.zw, 0.0, 1.0); vUV = aUV; "
+            "vColor = aColor; }";
         const char* fs =
-            "precision mediump float; uniform sampler2D uTex; varying vec2 vUV; varying vec4 vColor;"
+            "precision mediump float; uniform sampler2D uTex; varying vec2 vUV; varying vec4 "
+            "vColor;"
             "void main() { gl_FragColor = texture2D(uTex, vUV) * vColor; }";
         program_ = glCreateProgram();
-        for (auto [kind, src] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, {GLenum(GL_FRAGMENT_SHADER), fs}}) {
+        for (auto [kind, src] :
+             {std::pair{GLenum(GL_VERTEX_SHADER), vs}, {GLenum(GL_FRAGMENT_SHADER), fs}}) {
             GLuint s = glCreateShader(kind);
             glShaderSource(s, 1, &src, nullptr);
             glCompileShader(s);
@@ -79,7 +87,8 @@ public:
         glGenBuffers(1, &vbo_);
         glGenBuffers(1, &ibo_);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(),
+                     GL_STATIC_DRAW);
         verts_.resize(size_t(n) * 4);
     }
     ~PlainLoop() {
@@ -92,8 +101,10 @@ public:
         for (int i = 0; i < n_; ++i) {
             Vec2 c = place(i);
             Rect r = cellRect(i);
-            float u0 = r.minX() / kSheet, u1 = r.maxX() / kSheet, v0 = r.minY() / kSheet, v1 = r.maxY() / kSheet;
-            float x0 = c.x - kCell / 2.f, x1 = c.x + kCell / 2.f, y0 = c.y - kCell / 2.f, y1 = c.y + kCell / 2.f;
+            float u0 = r.minX() / kSheet, u1 = r.maxX() / kSheet, v0 = r.minY() / kSheet,
+                  v1 = r.maxY() / kSheet;
+            float x0 = c.x - kCell / 2.f, x1 = c.x + kCell / 2.f, y0 = c.y - kCell / 2.f,
+                  y1 = c.y + kCell / 2.f;
             V* v = &verts_[size_t(i) * 4];
             v[0] = {x0, y0, u0, v1, 255, 255, 255, 255};
             v[1] = {x1, y0, u1, v1, 255, 255, 255, 255};
@@ -111,16 +122,20 @@ public:
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(V)), verts_.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(V)), verts_.data(),
+                     GL_STREAM_DRAW);
         for (GLuint a : {0u, 1u, 2u}) glEnableVertexAttribArray(a);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, x)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, u)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, r)));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<void*>(offsetof(V, x)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<void*>(offsetof(V, u)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V),
+                              reinterpret_cast<void*>(offsetof(V, r)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glDrawElements(GL_TRIANGLES, n_ * 6, GL_UNSIGNED_SHORT, nullptr);
     }
 
-private:
+  private:
     struct V {
         float x, y, u, v;
         uint8_t r, g, b, a;
@@ -177,6 +192,11 @@ void BM_AtlasSprites(benchmark::State& state) {
     state.counters["quads"] = screen.renderer().lastFrame().quads;
     d.reset();
 }
-BENCHMARK(BM_AtlasSprites)->Arg(100)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AtlasSprites)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -62,19 +62,18 @@ bool DemoLayer::init() {
     }
 
     // A striped square, so that its turning shows.
-    Ref<Sprite> spinner =
-        Sprite::createWithTexture(picture(110, 110, "demo red", [](int x, int y) {
-            bool stripe = std::abs(x - y) < 12;
-            return stripe ? Color4{255, 240, 200, 255} : Color4{230, 60, 50, 255};
-        }));
+    Ref<Sprite> spinner = Sprite::createWithTexture(picture(110, 110, "demo red", [](int x, int y) {
+        bool stripe = std::abs(x - y) < 12;
+        return stripe ? Color4{255, 240, 200, 255} : Color4{230, 60, 50, 255};
+    }));
     spinner->setPosition(256, 420);
     spinner->run(act::forever(act::rotateBy(4, 360)));
     add(spinner, 5, kSpinner);
 
     Ref<Sprite> walker = Sprite::createWithTexture(disc(90, {60, 170, 80}, "demo green"));
     walker->setPosition(620, 300);
-    walker->run(act::forever(
-        act::sequence(act::moveBy(1.5f, {200, 0}), act::moveBy(1.5f, {-200, 0}))));
+    walker->run(
+        act::forever(act::sequence(act::moveBy(1.5f, {200, 0}), act::moveBy(1.5f, {-200, 0}))));
     add(walker, 5, kWalker);
 
     Ref<Sprite> follower = Sprite::createWithTexture(disc(60, {50, 90, 220}, "demo blue"));
@@ -129,14 +128,18 @@ void DemoLayer::pressed() {
     b->run(act::sequence(act::scaleTo(0.1f, 1.15f), act::scaleTo(0.1f, 1.0f)));
 }
 
-bool DemoLayer::onTouchBegan(const Touch&) { return true; }
+bool DemoLayer::onTouchBegan(const Touch&) {
+    return true;
+}
 
 void DemoLayer::onTouchEnded(const Touch& touch) {
     follower_->stopAllActions();
     follower_->run(act::easeOut(act::moveTo(0.4f, touch.location), 2));
 }
 
-void DemoLayer::onBackKey() { Director::shared().end(); }
+void DemoLayer::onBackKey() {
+    Director::shared().end();
+}
 
 Ref<Scene> demoScene() {
     Ref<Scene> scene = Scene::create();

@@ -13,7 +13,7 @@ class Sprite;
 namespace eng::desktop {
 
 class DemoLayer : public Layer {
-public:
+  public:
     // Tags, for scripts and tests.
     enum Tag {
         kBackground = 1,
@@ -34,7 +34,7 @@ public:
     void onTouchEnded(const Touch& touch) override;
     void onBackKey() override;
 
-private:
+  private:
     void pressed();
     Label* counter_ = nullptr;
     Sprite* follower_ = nullptr;

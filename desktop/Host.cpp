@@ -58,9 +58,13 @@ bool Host::setUp(std::string* error) {
     return true;
 }
 
-void Host::start() { startApp(); }
+void Host::start() {
+    startApp();
+}
 
-void Host::setScreen(std::unique_ptr<Screen> screen) { screen_ = std::move(screen); }
+void Host::setScreen(std::unique_ptr<Screen> screen) {
+    screen_ = std::move(screen);
+}
 
 Screen* Host::screen() {
     if (screen_ || screenFailed_ || !options_.headless) return screen_.get();
@@ -87,12 +91,24 @@ bool Host::LazyGraphics::captureFrame(int* w, int* h, std::vector<uint8_t>* out)
     return s && s->captureFrame(w, h, out);
 }
 
-void Host::step(float dt) { Director::shared().step(dt); }
-void Host::touchDown(Vec2 p) { Director::shared().touchBegan(kTouchId, p); }
-void Host::touchMove(Vec2 p) { Director::shared().touchMoved(kTouchId, p); }
-void Host::touchUp(Vec2 p) { Director::shared().touchEnded(kTouchId, p); }
-void Host::back() { Director::shared().backKey(); }
-bool Host::finished() const { return Director::shared().ended(); }
+void Host::step(float dt) {
+    Director::shared().step(dt);
+}
+void Host::touchDown(Vec2 p) {
+    Director::shared().touchBegan(kTouchId, p);
+}
+void Host::touchMove(Vec2 p) {
+    Director::shared().touchMoved(kTouchId, p);
+}
+void Host::touchUp(Vec2 p) {
+    Director::shared().touchEnded(kTouchId, p);
+}
+void Host::back() {
+    Director::shared().backKey();
+}
+bool Host::finished() const {
+    return Director::shared().ended();
+}
 
 std::string Host::shotPath(const std::string& name, const char* ext) const {
     std::string file = name;

@@ -14,7 +14,7 @@
 namespace eng::desktop {
 
 class Host : public ScriptHost {
-public:
+  public:
     explicit Host(Options options);
     ~Host() override;
     Host(const Host&) = delete;
@@ -43,7 +43,7 @@ public:
     bool writeDump(const std::string& name, const std::string& json, std::string* error) override;
     bool finished() const override;
 
-private:
+  private:
     // Stands in as the graphics until the headless screen exists.
     struct LazyGraphics : Graphics {
         Host* host;

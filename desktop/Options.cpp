@@ -34,7 +34,8 @@ const std::vector<Option>& table() {
     static const std::vector<Option> t = {
         {"--headless", nullptr, "no window: EGL surfaceless, draws only for shots",
          [](Options& o, const std::string&) { return o.headless = true; }},
-        {"--script", "FILE", "play the commands in FILE ('-': standard input, answered line by line)",
+        {"--script", "FILE",
+         "play the commands in FILE ('-': standard input, answered line by line)",
          [](Options& o, const std::string& v) { return !(o.script = v).empty(); }},
         {"--shots", "DIR", "where shot PNGs and dump JSON go (default: the current directory)",
          [](Options& o, const std::string& v) { return !(o.shots = v).empty(); }},
@@ -124,19 +125,21 @@ std::string helpText() {
         if (left.size() < 20) left.resize(20, ' ');
         s += left + " " + t.help + "\n";
     }
-    s +=
-        "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
-        "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
-        "  shot NAME | dump NAME | dump - | quit\n";
+    s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
+         "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+         "  shot NAME | dump NAME | dump - | quit\n";
     return s;
 }
 
 std::string defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/storybook";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/storybook";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/storybook";
     return "storybook-data";
 }
 
-std::string defaultAssetDir() { return STORYBOOK_ASSET_DIR; }
+std::string defaultAssetDir() {
+    return STORYBOOK_ASSET_DIR;
+}
 
 }  // namespace eng::desktop

@@ -8,12 +8,12 @@ namespace eng::desktop {
 
 struct Options {
     bool headless = false;
-    std::string script;      // "" none, "-" standard input
+    std::string script;       // "" none, "-" standard input
     std::string shots = ".";  // where shot and dump files go
-    std::string trace;       // "" none
+    std::string trace;        // "" none
     std::optional<uint32_t> seed;
-    std::string data;    // writable directory ("" = the per-user default)
-    std::string assets;  // asset search path ("" = the generated pack)
+    std::string data;                // writable directory ("" = the per-user default)
+    std::string assets;              // asset search path ("" = the generated pack)
     int width = 1024, height = 768;  // window or headless frame, pixels
     int frames = 0;                  // window mode: quit after this many frames (0 = never)
     bool help = false;

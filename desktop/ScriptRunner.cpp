@@ -38,7 +38,9 @@ std::string safeFileName(const std::string& name) {
     return out;
 }
 
-ScriptRunner::ScriptRunner(ScriptHost& host) : host_(host) { addBuiltins(); }
+ScriptRunner::ScriptRunner(ScriptHost& host) : host_(host) {
+    addBuiltins();
+}
 
 void ScriptRunner::addCommand(const std::string& name, Command command) {
     commands_[name] = std::move(command);
@@ -117,26 +119,25 @@ void ScriptRunner::addBuiltins() {
                            s.host().step(kFrame);
                            s.host().touchUp(p);
                        }});
-    addCommand("drag", {5, 5, "X1 Y1 X2 Y2 S",
-                        [seconds](ScriptRunner& s, const Args& a, Result& r) {
-                            Vec2 from, to;
-                            double t = 0;
-                            if (!point(a, 0, &from, r) || !point(a, 2, &to, r) ||
-                                !seconds(a[4], &t, r))
-                                return;
-                            if (s.touchDown()) {
-                                r.error = "a touch is already down";
-                                return;
-                            }
-                            long long n = std::max(1LL, std::llround(t / kFrame));
-                            s.host().touchDown(from);
-                            for (long long i = 1; i <= n; ++i) {
-                                s.host().step(kFrame);
-                                float f = float(double(i) / double(n));
-                                s.host().touchMove(from + (to - from) * f);
-                            }
-                            s.host().touchUp(to);
-                        }});
+    addCommand("drag",
+               {5, 5, "X1 Y1 X2 Y2 S", [seconds](ScriptRunner& s, const Args& a, Result& r) {
+                    Vec2 from, to;
+                    double t = 0;
+                    if (!point(a, 0, &from, r) || !point(a, 2, &to, r) || !seconds(a[4], &t, r))
+                        return;
+                    if (s.touchDown()) {
+                        r.error = "a touch is already down";
+                        return;
+                    }
+                    long long n = std::max(1LL, std::llround(t / kFrame));
+                    s.host().touchDown(from);
+                    for (long long i = 1; i <= n; ++i) {
+                        s.host().step(kFrame);
+                        float f = float(double(i) / double(n));
+                        s.host().touchMove(from + (to - from) * f);
+                    }
+                    s.host().touchUp(to);
+                }});
     addCommand("back", {0, 0, "", [](ScriptRunner& s, const Args&, Result&) { s.host().back(); }});
     addCommand("shot", {1, 1, "NAME", [](ScriptRunner& s, const Args& a, Result& r) {
                             s.host().shot(safeFileName(a[0]), &r.error);
@@ -146,8 +147,7 @@ void ScriptRunner::addBuiltins() {
                                 r.answer = s.host().dump(true);
                                 return;
                             }
-                            s.host().writeDump(safeFileName(a[0]), s.host().dump(false),
-                                               &r.error);
+                            s.host().writeDump(safeFileName(a[0]), s.host().dump(false), &r.error);
                         }});
     addCommand("quit", {0, 0, "", [](ScriptRunner&, const Args&, Result& r) { r.quit = true; }});
 }

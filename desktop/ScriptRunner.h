@@ -15,7 +15,7 @@ namespace eng::desktop {
 
 // What a script drives.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     virtual void step(float dt) = 0;
     virtual void touchDown(Vec2 p) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class ScriptRunner {
-public:
+  public:
     static constexpr float kFrame = 1.0f / 60;
     static constexpr double kMaxWait = 3600;  // seconds one command may advance
 
@@ -74,7 +74,7 @@ public:
     bool touchDown() const { return touching_; }
     void setTouchDown(bool down) { touching_ = down; }
 
-private:
+  private:
     void addBuiltins();
     ScriptHost& host_;
     std::map<std::string, Command> commands_;

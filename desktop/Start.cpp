@@ -5,6 +5,8 @@
 
 namespace eng::desktop {
 
-void startApp() { Director::shared().runWithScene(demoScene()); }
+void startApp() {
+    Director::shared().runWithScene(demoScene());
+}
 
 }  // namespace eng::desktop

@@ -24,7 +24,9 @@ Vec2 toDesign(int x, int y, Size window, Size drawable) {
 void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
     Director& d = Director::shared();
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !down_) {
                 down_ = true;
@@ -46,7 +48,8 @@ void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
                  e.key.keysym.sym == SDLK_AC_BACK))
                 d.backKey();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

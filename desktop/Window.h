@@ -10,12 +10,12 @@ namespace eng::desktop {
 
 // Turns window events into the director's touches and back key.
 class WindowInput {
-public:
+  public:
     // `window` in the units SDL reports mouse positions in, `drawable` in pixels.
     void handle(const SDL_Event& e, Size window, Size drawable);
     bool quit() const { return quit_; }
 
-private:
+  private:
     bool down_ = false;
     bool quit_ = false;
 };

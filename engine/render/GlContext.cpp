@@ -14,7 +14,8 @@ struct Driver {
 };
 
 const Driver kDrivers[] = {
-    {"egl", [](const ContextOptions& o) -> Ref<GlContext> { return HeadlessContext::create(o.size); }},
+    {"egl",
+     [](const ContextOptions& o) -> Ref<GlContext> { return HeadlessContext::create(o.size); }},
     {"sdl",
      [](const ContextOptions& o) -> Ref<GlContext> {
          return WindowContext::create(o.title, o.size, o.resizable);

@@ -18,7 +18,7 @@ struct ContextOptions {
 };
 
 class GlContext : public Object {
-public:
+  public:
     virtual const char* driver() const = 0;
     // Makes the context current on the calling thread.
     virtual bool makeCurrent() = 0;

@@ -53,16 +53,26 @@ enum Attrib : GLuint { kPos = 0, kUV = 1, kColor = 2 };
 
 GLenum glFactor(BlendFactor f) {
     switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
     }
     return GL_ONE;
 }
@@ -83,7 +93,9 @@ GLuint compile(GLenum kind, const char* source) {
     return s;
 }
 
-uint8_t mul255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+uint8_t mul255(unsigned a, unsigned b) {
+    return static_cast<uint8_t>((a * b + 127) / 255);
+}
 
 }  // namespace
 
@@ -320,8 +332,12 @@ void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) 
     auto base = static_cast<uint16_t>(verts_.size());
     for (int i = 0; i < 4; ++i) push(c[i]);
     // bl, br, tl, tr → two triangles sharing the br–tl diagonal.
-    const uint16_t q[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                           uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
+    const uint16_t q[6] = {base,
+                           uint16_t(base + 1),
+                           uint16_t(base + 2),
+                           uint16_t(base + 2),
+                           uint16_t(base + 1),
+                           uint16_t(base + 3)};
     indices_.insert(indices_.end(), q, q + 6);
     ++stats_.quads;
 }

@@ -19,10 +19,10 @@ namespace eng {
 
 // Where a frame (or an offscreen picture) is drawn.
 struct RenderTarget {
-    uint32_t framebuffer = 0;  // GL framebuffer name
-    Size pixels;               // its size
-    Rect viewport;             // pixels, origin bottom-left: where `world` lands
-    Rect world;                // the design-space rectangle shown in the viewport
+    uint32_t framebuffer = 0;   // GL framebuffer name
+    Size pixels;                // its size
+    Rect viewport;              // pixels, origin bottom-left: where `world` lands
+    Rect world;                 // the design-space rectangle shown in the viewport
     Color4F clear{0, 0, 0, 1};  // the whole target is cleared to this (borders included)
 };
 
@@ -35,7 +35,7 @@ struct RenderStats {
 };
 
 class Renderer : public Drawer {
-public:
+  public:
     Renderer();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
@@ -77,7 +77,7 @@ public:
     void setEvictAfterFrames(unsigned frames) { evictAfter_ = frames; }
     size_t residentTextures() const { return resident_.size(); }
 
-private:
+  private:
     struct GpuVertex {
         float x, y, u, v;
         uint8_t r, g, b, a;

@@ -12,7 +12,7 @@
 namespace eng {
 
 class Screen : public Graphics {
-public:
+  public:
     explicit Screen(Ref<GlContext> context);
     ~Screen() override;
     Screen(const Screen&) = delete;
@@ -39,7 +39,7 @@ public:
                          std::vector<uint8_t>* out) override;
     bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) override;
 
-private:
+  private:
     void dropOffscreen();
     Ref<GlContext> context_;
     Renderer renderer_;  // after context_: destroyed first, while the context lives

@@ -13,7 +13,7 @@
 namespace eng {
 
 class Graphics {
-public:
+  public:
     virtual ~Graphics() = default;
 
     // Draws `content` into an offscreen picture of width × height pixels, cleared
@@ -31,7 +31,7 @@ public:
     static Graphics* current() { return slot(); }
     static void setCurrent(Graphics* g) { slot() = g; }
 
-private:
+  private:
     static Graphics*& slot() {
         static Graphics* g = nullptr;
         return g;

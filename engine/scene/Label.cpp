@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 constexpr const char* kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kMaxSide = 4096;         // pixels; longer text is cut
+constexpr int kMaxSide = 4096;  // pixels; longer text is cut
 constexpr size_t kMaxCodepoints = 4096;
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -55,7 +55,10 @@ std::vector<char32_t> decodeUtf8(const std::string& s) {
             ++i;
             continue;
         }
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        char32_t cp = extra == 0   ? c
+                      : extra == 1 ? (c & 0x1F)
+                      : extra == 2 ? (c & 0x0F)
+                                   : (c & 0x07);
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
             auto d = static_cast<unsigned char>(s[i + size_t(k)]);
@@ -80,7 +83,7 @@ std::vector<char32_t> decodeUtf8(const std::string& s) {
 // FreeType faces by file, and font names resolved through the asset search path
 // and fontconfig. Drawing thread only.
 class FontLibrary {
-public:
+  public:
     static FontLibrary& shared() {
         static FontLibrary lib;
         return lib;
@@ -118,7 +121,7 @@ public:
         return out;
     }
 
-private:
+  private:
     FontLibrary() {
         if (FT_Init_FreeType(&ft_) != 0) {
             ft_ = nullptr;
@@ -224,7 +227,8 @@ private:
                     default_ = kDefaultFile;
                 }
             }
-            if (default_.empty()) log("label: the default font %s is not installed", kDefaultFamily);
+            if (default_.empty())
+                log("label: the default font %s is not installed", kDefaultFamily);
         }
         return default_;
     }
@@ -425,7 +429,7 @@ void Label::rasterise() {
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& l = lines[li];
         int lineWidth = l.right - l.left;
-        int offset = align_ == Align::Left     ? 0
+        int offset = align_ == Align::Left    ? 0
                      : align_ == Align::Right ? width - lineWidth
                                               : (width - lineWidth) / 2;
         int baseline = int(li) * lineHeight + ascender;

@@ -17,7 +17,7 @@
 namespace eng {
 
 class Label : public Node {
-public:
+  public:
     enum class Align { Left, Center, Right };
 
     static Ref<Label> create(const std::string& text, const std::string& font, float size);
@@ -43,7 +43,7 @@ public:
     // The file a font name resolves to, with the fallback applied ("" when none).
     static std::string resolveFont(const std::string& name);
 
-private:
+  private:
     void rasterise();
 
     std::string text_, font_, fontFile_;

@@ -15,7 +15,7 @@
 namespace eng {
 
 class MenuButton : public Node {
-public:
+  public:
     using Callback = std::function<void(MenuButton&)>;
 
     // Pictures by file or by atlas frame; the pressed one may be "" (then the
@@ -45,7 +45,7 @@ public:
 
     void describe(std::vector<std::pair<std::string, std::string>>& out) const override;
 
-private:
+  private:
     void showState();
     Ref<Sprite> normal_, pressedSprite_, disabled_;
     Callback callback_;
@@ -54,7 +54,7 @@ private:
 };
 
 class Menu : public Node, public TouchTarget {
-public:
+  public:
     static constexpr int kDefaultPriority = -128;
 
     static Ref<Menu> create(std::vector<Ref<MenuButton>> buttons = {});
@@ -77,7 +77,7 @@ public:
     void onTouchEnded(const Touch& touch) override;
     void onTouchCancelled(const Touch& touch) override;
 
-private:
+  private:
     bool shown() const;  // the menu and all its ancestors are visible
     void syncRegistration();
     Ref<MenuButton> active_;

@@ -41,8 +41,14 @@ struct RenderTexture::Recording : Drawer {
 
     void add(const Texture* t, const Vertex* v, size_t nv, const uint16_t* idx, size_t ni,
              BlendMode blend) {
-        commands.push_back({Kind::Geometry, Ref<const Texture>(t), blend, vertices.size(), nv,
-                            indices.size(), ni, {}});
+        commands.push_back({Kind::Geometry,
+                            Ref<const Texture>(t),
+                            blend,
+                            vertices.size(),
+                            nv,
+                            indices.size(),
+                            ni,
+                            {}});
         vertices.insert(vertices.end(), v, v + nv);
         indices.insert(indices.end(), idx, idx + ni);
     }
@@ -57,8 +63,12 @@ struct RenderTexture::Recording : Drawer {
                         d.mesh(c.texture.get(), &vertices[c.firstVertex], int(c.vertexCount),
                                &indices[c.firstIndex], int(c.indexCount), c.blend);
                     break;
-                case Kind::PushClip: d.pushClip(c.clip); break;
-                case Kind::PopClip: d.popClip(); break;
+                case Kind::PushClip:
+                    d.pushClip(c.clip);
+                    break;
+                case Kind::PopClip:
+                    d.popClip();
+                    break;
             }
         }
     }
@@ -84,7 +94,9 @@ bool RenderTexture::init(int width, int height) {
     return true;
 }
 
-RenderTexture::~RenderTexture() { delete rec_; }
+RenderTexture::~RenderTexture() {
+    delete rec_;
+}
 
 bool RenderTexture::begin() {
     if (!Graphics::current()) {
@@ -123,8 +135,8 @@ bool RenderTexture::end() {
         return false;
     }
     std::vector<uint8_t> pixels;
-    if (!g->renderOffscreen(width_, height_, clear_, [&](Drawer& d) { rec->replay(d); },
-                            &pixels) ||
+    if (!g->renderOffscreen(
+            width_, height_, clear_, [&](Drawer& d) { rec->replay(d); }, &pixels) ||
         pixels.size() != size_t(width_) * size_t(height_) * 4) {
         log("render texture: drawing the %dx%d picture failed", width_, height_);
         return false;

@@ -16,7 +16,7 @@ namespace eng {
 class Node;
 
 class RenderTexture : public Object {
-public:
+  public:
     // Null (logged) for a size outside 1..8192.
     static Ref<RenderTexture> create(int width, int height);
     bool init(int width, int height);
@@ -40,7 +40,7 @@ public:
     // writable directory, atomically). False (logged) when there is no picture.
     bool saveToFile(const std::string& name) const;
 
-private:
+  private:
     struct Recording;
     int width_ = 0, height_ = 0;
     Color4F clear_{0, 0, 0, 0};

@@ -14,7 +14,7 @@
 extern char** environ;
 
 class Child {
-public:
+  public:
     explicit Child(const std::vector<std::string>& args) {
         int in[2], out[2], err[2];
         if (pipe(in) || pipe(out) || pipe(err)) return;
@@ -79,7 +79,7 @@ public:
     std::string out() const { return outBuf_; }
     std::string err() const { return errBuf_; }
 
-private:
+  private:
     // Reads what is there from stdout and stderr; false once both have ended.
     bool pump(int timeoutMs) {
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};

@@ -2,8 +2,8 @@
 // dumps, the trace, bad lines and the interactive mode; and its command line.
 #include <gtest/gtest.h>
 #include <json/reader.h>
-#include <json/writer.h>
 #include <json/value.h>
+#include <json/writer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,19 +36,22 @@ const Json::Value* findTag(const Json::Value& node, int tag) {
 }
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("storybook-desktop-" + std::string(
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("storybook-desktop-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> args(const std::string& script) {
-        return {STORYBOOK_BIN, "--headless", "--script",  script, "--shots",
-                (dir / "shots").string(), "--data", (dir / "data").string(), "--seed", "7"};
+        return {STORYBOOK_BIN, "--headless",
+                "--script",    script,
+                "--shots",     (dir / "shots").string(),
+                "--data",      (dir / "data").string(),
+                "--seed",      "7"};
     }
     std::string scriptFile(const std::string& text) {
         fs::path p = dir / "script.txt";
@@ -84,7 +87,8 @@ TEST_F(Program, PlaysAScriptIntoShotsDumpsAndATrace) {
 
     int w = 0, h = 0;
     std::vector<uint8_t> px;
-    ASSERT_TRUE(eng::image::decodeFile((dir / "shots" / "tapped.png").string(), &w, &h, &px, false));
+    ASSERT_TRUE(
+        eng::image::decodeFile((dir / "shots" / "tapped.png").string(), &w, &h, &px, false));
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
     // The blue follower stays at (512, 560): the tap went to the button, not the layer.
@@ -122,7 +126,8 @@ TEST_F(Program, PlaysAScriptIntoShotsDumpsAndATrace) {
     ASSERT_NE(scene, events.end());
     EXPECT_EQ((*scene)["layer"].asString(), "DemoLayer");
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Json::Value& e) {
-        return e["ev"] == "log" && e["text"].asString().find("ArialRoundedMTBold") != std::string::npos;
+        return e["ev"] == "log" &&
+               e["text"].asString().find("ArialRoundedMTBold") != std::string::npos;
     }));
     for (const auto& e : events) EXPECT_TRUE(e.isMember("t")) << e.toStyledString();
 }
@@ -231,7 +236,8 @@ TEST(Options, ParseGoodAndBadCommandLines) {
     }
     Options o;
     std::string error;
-    const char* argv[] = {"storybook", "--headless", "--script", "-", "--seed=42", "--size", "800x600"};
+    const char* argv[] = {"storybook", "--headless", "--script", "-",
+                          "--seed=42", "--size",     "800x600"};
     ASSERT_TRUE(parseOptions(7, argv, &o, &error));
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.script, "-");
@@ -244,8 +250,12 @@ TEST(Options, ShotNamesStayInTheShotsFolder) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"home", "home"},       {"../../etc/passwd", "passwd"}, {"a b", "a_b"},
-                 {".hidden", "_.hidden"}, {"dir\\x.png", "x.png"},     {"..", "_.."},
+    } cases[] = {{"home", "home"},
+                 {"../../etc/passwd", "passwd"},
+                 {"a b", "a_b"},
+                 {".hidden", "_.hidden"},
+                 {"dir\\x.png", "x.png"},
+                 {"..", "_.."},
                  {"/", "_"}};
     for (const Case& c : cases) EXPECT_EQ(safeFileName(c.in), c.out) << c.in;
 }

@@ -17,7 +17,7 @@ using namespace eng::desktop;
 namespace {
 
 class Recorder : public Layer {
-public:
+  public:
     bool onTouchBegan(const Touch& t) override {
         points.push_back(t.location);
         return true;
@@ -52,7 +52,7 @@ SDL_Event key(SDL_Keycode k, bool repeat = false) {
 }
 
 class WindowInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Director& d = Director::shared();
         d.reset();

@@ -7,7 +7,9 @@
 
 namespace eng {
 
-Ref<HostContext> HostContext::create(Size pixels) { return eng::create<HostContext>(pixels); }
+Ref<HostContext> HostContext::create(Size pixels) {
+    return eng::create<HostContext>(pixels);
+}
 
 bool HostContext::init(Size pixels) {
     EGLContext ctx = eglGetCurrentContext();

@@ -7,7 +7,7 @@
 namespace eng {
 
 class HostContext : public GlContext {
-public:
+  public:
     // Null (logged) when no context is current on this thread.
     static Ref<HostContext> create(Size pixels);
     bool init(Size pixels);
@@ -19,7 +19,7 @@ public:
     // The host's surface changed size.
     void setDrawableSize(Size pixels) { size_ = pixels; }
 
-private:
+  private:
     void* context_ = nullptr;
     uint32_t framebuffer_ = 0;
     Size size_;

@@ -7,7 +7,7 @@
 namespace eng {
 
 class HeadlessContext : public GlContext {
-public:
+  public:
     // Null (logged) when EGL, the surfaceless platform or GL ES 2 is missing.
     static Ref<HeadlessContext> create(Size pixels);
     bool init(Size pixels);
@@ -20,7 +20,7 @@ public:
     // A new size for the offscreen framebuffer (its contents are lost).
     bool resize(Size pixels);
 
-private:
+  private:
     bool makeFramebuffer();
     void* display_ = nullptr;
     void* context_ = nullptr;

@@ -10,7 +10,7 @@ struct SDL_Window;
 namespace eng {
 
 class WindowContext : public GlContext {
-public:
+  public:
     // Null (logged) when there is no display or no GL ES 2 for it.
     static Ref<WindowContext> create(const std::string& title, Size size, bool resizable);
     bool init(const std::string& title, Size size, bool resizable);
@@ -24,7 +24,7 @@ public:
 
     SDL_Window* window() const { return window_; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
 };

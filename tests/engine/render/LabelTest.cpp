@@ -12,7 +12,9 @@ using namespace eng;
 namespace fs = std::filesystem;
 
 namespace {
-std::string file(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 struct Logged {
     Logged() {
@@ -33,9 +35,9 @@ struct FontCase {
     const char* file;
 };
 const FontCase kFonts[] = {
-    {"DejaVu Sans", "DejaVuSans.ttf"},          {"dejavu sans mono", "DejaVuSansMono.ttf"},
-    {"DejaVuSerif", "DejaVuSerif.ttf"},         {"DejaVuSans-Bold", "DejaVuSans-Bold.ttf"},
-    {"ArialRoundedMTBold", "DejaVuSans.ttf"},  {"", "DejaVuSans.ttf"},
+    {"DejaVu Sans", "DejaVuSans.ttf"},        {"dejavu sans mono", "DejaVuSansMono.ttf"},
+    {"DejaVuSerif", "DejaVuSerif.ttf"},       {"DejaVuSans-Bold", "DejaVuSans-Bold.ttf"},
+    {"ArialRoundedMTBold", "DejaVuSans.ttf"}, {"", "DejaVuSans.ttf"},
     {"missing.ttf", "DejaVuSans.ttf"},
 };
 }  // namespace

@@ -17,7 +17,7 @@ Ref<Sprite> picture(int w, int h) {
 }
 
 class Counting : public Layer {
-public:
+  public:
     bool onTouchBegan(const Touch&) override {
         ++began;
         return true;
@@ -26,7 +26,7 @@ public:
 };
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Director::shared().reset();
         scene = Scene::create();
@@ -75,7 +75,9 @@ const Gesture kGestures[] = {
     {"begins off, ends on a", {400, 300}, {{200, 300}}, {200, 300}, 0, 0, 1},
 };
 
-void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
+void PrintTo(const Gesture& g, std::ostream* os) {
+    *os << g.name;
+}
 
 class MenuGestures : public MenuTest, public ::testing::WithParamInterface<Gesture> {};
 

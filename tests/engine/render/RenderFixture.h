@@ -30,13 +30,13 @@ struct Frame {
 };
 
 inline bool near(Color4 a, Color4 b, int tol = 3) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
-           std::abs(a.b - b.b) <= tol && std::abs(a.a - b.a) <= tol;
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
+           std::abs(a.a - b.a) <= tol;
 }
 
 inline std::string str(Color4 c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-           "," + std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
 }
 
 // A picture of one colour (straight alpha given, stored premultiplied).
@@ -70,10 +70,10 @@ inline Ref<Texture> quadrants(int w, int h) {
 }
 
 class GlTest : public ::testing::Test {
-public:
+  public:
     static constexpr int kW = 256, kH = 192;
 
-protected:
+  protected:
     void SetUp() override {
         Director::shared().reset();
         Director::shared().setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
@@ -111,8 +111,8 @@ protected:
 inline ::testing::AssertionResult matchesReference(const std::string& name, const Frame& f,
                                                    int tolerance = 24, double allowed = 0.005) {
     namespace fs = std::filesystem;
-    std::string ref = std::string(STORYBOOK_SOURCE_DIR) + "/tests/engine/render/reference/" +
-                      name + ".png";
+    std::string ref =
+        std::string(STORYBOOK_SOURCE_DIR) + "/tests/engine/render/reference/" + name + ".png";
     std::vector<uint8_t> png;
     if (!image::encodePng(f.w, f.h, f.rgba, &png))
         return ::testing::AssertionFailure() << "cannot encode " << name;
@@ -130,13 +130,13 @@ inline ::testing::AssertionResult matchesReference(const std::string& name, cons
     std::string actual = (fs::current_path() / "render-actual" / (name + ".png")).string();
     if (!image::decodeFile(ref, &w, &h, &want, false)) {
         write(actual);
-        return ::testing::AssertionFailure() << "no reference " << ref << " (actual: " << actual
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << "no reference " << ref << " (actual: " << actual << ")";
     }
     if (w != f.w || h != f.h) {
         write(actual);
-        return ::testing::AssertionFailure() << name << ": " << f.w << "x" << f.h
-                                             << " against a reference of " << w << "x" << h;
+        return ::testing::AssertionFailure()
+               << name << ": " << f.w << "x" << f.h << " against a reference of " << w << "x" << h;
     }
     size_t bad = 0;
     for (size_t i = 0; i < want.size(); i += 4) {

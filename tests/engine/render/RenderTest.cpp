@@ -73,7 +73,8 @@ Ref<Scene> zOrderScene() {
     Ref<Scene> s = sceneOn({40, 40, 40, 255});
     // Equal z: later arrivals on top. A lower z added last still goes under.
     const Color4 colours[] = {kRed, kGreen, kBlue};
-    for (int i = 0; i < 3; ++i) s->add(sprite(solid(70, 70, colours[i]), {70.f + 35 * i, 90.f + 15 * i}), 1);
+    for (int i = 0; i < 3; ++i)
+        s->add(sprite(solid(70, 70, colours[i]), {70.f + 35 * i, 90.f + 15 * i}), 1);
     s->add(sprite(solid(200, 30, kYellow), {128, 100}), 0);
     // A child with negative z is drawn below its parent.
     Ref<Sprite> parent = sprite(solid(40, 40, kWhite), {215, 150});
@@ -145,12 +146,13 @@ struct ReferenceCase {
 };
 
 const ReferenceCase kReferenceCases[] = {
-    {"sprite", spriteScene},   {"rotated_scaled", rotatedScaledScene},
-    {"opacity", opacityScene}, {"z_ties", zOrderScene},
-    {"atlas_frames", atlasScene}, {"label", labelScene},
+    {"sprite", spriteScene}, {"rotated_scaled", rotatedScaledScene}, {"opacity", opacityScene},
+    {"z_ties", zOrderScene}, {"atlas_frames", atlasScene},           {"label", labelScene},
 };
 
-void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReferenceFrames : public GlTest, public ::testing::WithParamInterface<ReferenceCase> {};
 
@@ -183,15 +185,21 @@ TEST_F(GlTest, PixelsLandWhereTheSceneSaysAndBlendPremultiplied) {
         int x, y;
         Color4 want;
     } probes[] = {
-        {50, 40, kRed},   {41, 36, kRed},   {58, 44, kRed},  // inside, near the corners
-        {62, 40, kBlack}, {50, 47, kBlack}, {38, 40, kBlack}, {50, 33, kBlack},
-        {150, 100, {128, 128, 128, 255}}, {200, 100, {128, 128, 128, 255}},
-        {100, 150, kGreen}, {0, 0, kBlack},
+        {50, 40, kRed},
+        {41, 36, kRed},
+        {58, 44, kRed},  // inside, near the corners
+        {62, 40, kBlack},
+        {50, 47, kBlack},
+        {38, 40, kBlack},
+        {50, 33, kBlack},
+        {150, 100, {128, 128, 128, 255}},
+        {200, 100, {128, 128, 128, 255}},
+        {100, 150, kGreen},
+        {0, 0, kBlack},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(near(f.at(p.x, p.y), p.want)) << "at " << p.x << "," << p.y << ": "
-                                                  << str(f.at(p.x, p.y)) << " not "
-                                                  << str(p.want);
+        EXPECT_TRUE(near(f.at(p.x, p.y), p.want))
+            << "at " << p.x << "," << p.y << ": " << str(f.at(p.x, p.y)) << " not " << str(p.want);
 }
 
 TEST_F(GlTest, RotatedAtlasFrameLooksLikeTheUnrotatedOne) {
@@ -246,7 +254,8 @@ void quads(Renderer& r, const Texture* t, int n, BlendMode blend = {}) {
 }
 
 const BatchCase kBatchCases[] = {
-    {"one texture, 200 quads", 1, [](Renderer& r, const Texture* a, const Texture*) { quads(r, a, 200); }},
+    {"one texture, 200 quads", 1,
+     [](Renderer& r, const Texture* a, const Texture*) { quads(r, a, 200); }},
     {"two textures in runs", 2,
      [](Renderer& r, const Texture* a, const Texture* b) { quads(r, a, 50), quads(r, b, 50); }},
     {"two textures alternating", 20,
@@ -279,10 +288,12 @@ const BatchCase kBatchCases[] = {
      [](Renderer& r, const Texture* a, const Texture*) { quads(r, a, 16384 + 10); }},
 };
 
-void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Batching : public GlTest, public ::testing::WithParamInterface<BatchCase> {
-protected:
+  protected:
     RenderTarget frameTarget() {
         RenderTarget t;
         t.framebuffer = context_->framebuffer();
@@ -352,10 +363,11 @@ TEST_F(GlTest, NestedClipsIntersect) {
     struct Probe {
         int x, y;
         Color4 want;
-    } probes[] = {{70, 70, kWhite}, {118, 118, kWhite}, {30, 30, kBlack}, {140, 140, kBlack},
-                  {30, 110, kBlack}, {110, 30, kBlack}, {210, 20, kWhite}};
+    } probes[] = {{70, 70, kWhite},  {118, 118, kWhite}, {30, 30, kBlack}, {140, 140, kBlack},
+                  {30, 110, kBlack}, {110, 30, kBlack},  {210, 20, kWhite}};
     for (const Probe& p : probes)
-        EXPECT_TRUE(near(f.at(p.x, p.y), p.want)) << p.x << "," << p.y << " " << str(f.at(p.x, p.y));
+        EXPECT_TRUE(near(f.at(p.x, p.y), p.want))
+            << p.x << "," << p.y << " " << str(f.at(p.x, p.y));
 }
 
 TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
@@ -372,16 +384,18 @@ TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             v[j * 3 + i] = {{i * 50.f + (i == 1 && j == 1 ? 10 : 0), j * 50.f},
-                            {i / 2.f, 1 - j / 2.f}, {255, 255, 255, 255}};
+                            {i / 2.f, 1 - j / 2.f},
+                            {255, 255, 255, 255}};
     std::vector<uint16_t> idx;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
-            uint16_t a = uint16_t(j * 3 + i), b = uint16_t(a + 1), c = uint16_t(a + 3), d = uint16_t(a + 4);
+            uint16_t a = uint16_t(j * 3 + i), b = uint16_t(a + 1), c = uint16_t(a + 3),
+                     d = uint16_t(a + 4);
             idx.insert(idx.end(), {a, b, c, c, b, d});
         }
     r.mesh(tex.get(), v, 9, idx.data(), int(idx.size()), {});
     const uint16_t bad[3] = {0, 1, 9};
-    r.mesh(tex.get(), v, 9, bad, 3, {});    // index past the vertices
+    r.mesh(tex.get(), v, 9, bad, 3, {});         // index past the vertices
     r.mesh(tex.get(), v, 9, idx.data(), 4, {});  // not whole triangles
     r.end();
     EXPECT_EQ(r.lastFrame().meshes, 1);
@@ -478,7 +492,8 @@ TEST_F(GlTest, TheHostsCurrentContextIsUsedAsItIs) {
 
 TEST_F(GlTest, ScreenshotIsAPngOfTheFrame) {
     Director::shared().runWithScene(spriteScene());
-    std::string path = (std::filesystem::temp_directory_path() / "storybook-shot-test.png").string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / "storybook-shot-test.png").string();
     ASSERT_TRUE(screen_->screenshot(path));
     int w = 0, h = 0;
     std::vector<uint8_t> px;

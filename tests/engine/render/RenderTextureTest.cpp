@@ -45,7 +45,7 @@ TEST_F(GlTest, RenderTextureDrawsNodesWhereTheyStandAndRoundTripsThroughPng) {
     const Texture& t = *rt->texture();
     EXPECT_TRUE(near(texel(t, 16, 16), kRed));
     EXPECT_TRUE(near(texel(t, 48, 16), {0, 0, 128, 128}));  // premultiplied
-    EXPECT_TRUE(near(texel(t, 32, 28), {0, 0, 0, 0}));       // cleared transparent
+    EXPECT_TRUE(near(texel(t, 32, 28), {0, 0, 0, 0}));      // cleared transparent
 
     ASSERT_TRUE(rt->saveToFile("photo.png"));
     int w = 0, h = 0;

@@ -31,8 +31,8 @@ struct FakeGraphics : Graphics, Drawer {
 };
 
 Ref<Sprite> dot(Vec2 at) {
-    Ref<Sprite> s = Sprite::createWithTexture(
-        Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255), "dot"));
+    Ref<Sprite> s =
+        Sprite::createWithTexture(Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255), "dot"));
     s->setPosition(at);
     return s;
 }
