@@ -32,7 +32,8 @@ struct Option {
 
 const std::vector<Option>& table() {
     static const std::vector<Option> t = {
-        {"--headless", nullptr, "no window: EGL surfaceless, draws only for shots",
+        {"--headless", nullptr,
+         "no window: EGL surfaceless, draws only for shots (default: a window)",
          [](Options& o, const std::string&) { return o.headless = true; }},
         {"--script", "FILE",
          "play the commands in FILE ('-': standard input, answered line by line)",
