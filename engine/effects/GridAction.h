@@ -4,10 +4,8 @@
 // picture is drawn as a mesh of columns × rows cells whose corners the subclass
 // moves. When the action ends or is stopped the node draws as before.
 //
-// The node gets two hidden helper children for the time being, drawn first and
-// last: the first draws the mesh and then closes a clip around the node's own
-// drawing, the last opens it again. Without a graphics device (behaviour tests)
-// they draw nothing, so the node draws plainly and only the timing runs.
+// The action is the node's visit hook while it runs. Without a graphics device
+// (behaviour tests) the node draws plainly and only the timing runs.
 #include <vector>
 
 #include "engine/action/Action.h"
@@ -21,7 +19,7 @@ struct GridSize {
     constexpr bool operator==(const GridSize&) const = default;
 };
 
-class GridAction : public TimedAction {
+class GridAction : public TimedAction, public VisitHook {
   public:
     // Cells a grid may have along one side.
     static constexpr int kMaxCells = 128;
@@ -30,14 +28,14 @@ class GridAction : public TimedAction {
     // The grid's points in the node's space, row by row from the bottom-left:
     // (columns + 1) × (rows + 1) of them, as last updated.
     const std::vector<Vec2>& points() const { return points_; }
-    // True while the node draws through the grid (the helpers are attached).
-    bool attached() const { return first_ != nullptr; }
+    // True while the node draws through the grid.
+    bool attached() const { return hooked_ != nullptr; }
 
     void start(Node* target) override;
     void stop() override;
     void update(float t) override;
-
-    class Hook;  // the helper children
+    void visitNode(Node& node, Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+                   Color3 parentColor) override;
 
   protected:
     GridAction(double duration, GridSize grid);
@@ -47,11 +45,7 @@ class GridAction : public TimedAction {
                          std::vector<Vec2>& out) = 0;
 
   private:
-    friend class Hook;
     void detach();
-    // From the first helper: the mesh, then the clip that hides the plain drawing.
-    void drawGrid(Drawer& drawer, const Affine& world);
-    void closeClip(Drawer& drawer);
 
     GridSize grid_;
     Size size_;
@@ -59,8 +53,7 @@ class GridAction : public TimedAction {
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
     Snapshot snapshot_;
-    Ref<Node> first_, last_;
-    bool clipped_ = false;
+    Node* hooked_ = nullptr;  // the node whose visit hook we are
 };
 
 }  // namespace eng

@@ -100,9 +100,10 @@ void Node::setZOrder(int z) {
 
 void Node::sortChildren() const {
     if (!childrenDirty_) return;
-    std::stable_sort(children_.begin(), children_.end(), [](const Ref<Node>& a, const Ref<Node>& b) {
-        return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
-    });
+    std::stable_sort(children_.begin(), children_.end(),
+                     [](const Ref<Node>& a, const Ref<Node>& b) {
+                         return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
+                     });
     childrenDirty_ = false;
 }
 
@@ -356,6 +357,12 @@ void Node::tickTimers(float dt, unsigned serial) {
 void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
                  Color3 parentColor) {
     if (!visible_) return;
+    if (visitHook_ && !inVisitHook_) {
+        inVisitHook_ = true;
+        visitHook_->visitNode(*this, drawer, parentWorld, parentOpacity, parentColor);
+        inVisitHook_ = false;
+        return;
+    }
     Affine world = parentWorld * toParentTransform();
     uint8_t op = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
     Color3 col = {static_cast<uint8_t>(color_.r * parentColor.r / 255),

@@ -23,9 +23,20 @@ namespace eng {
 
 class Action;
 class Scene;
+class Node;
+
+// Takes over how a node and its subtree are drawn (grid distortions draw the
+// subtree offscreen and show it as a mesh). Calling node.visit() from inside
+// visitNode draws the node plainly.
+class VisitHook {
+  public:
+    virtual ~VisitHook() = default;
+    virtual void visitNode(Node& node, Drawer& drawer, const Affine& parentWorld,
+                           uint8_t parentOpacity, Color3 parentColor) = 0;
+};
 
 class Node : public Object {
-public:
+  public:
     static constexpr int kNoTag = -1;
     static constexpr int kForever = std::numeric_limits<int>::max();
 
@@ -137,6 +148,9 @@ public:
     // Draws this node and its children: negative z below the node, the rest above.
     virtual void visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
                        Color3 parentColor);
+    // Not owned; the hook clears itself before it goes away.
+    void setVisitHook(VisitHook* hook) { visitHook_ = hook; }
+    VisitHook* visitHook() const { return visitHook_; }
     // Draws the node itself; `world` maps its content space to world space.
     virtual void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
 
@@ -149,11 +163,11 @@ public:
     void tickTimers(float dt, unsigned serial);
     int tickSlot = -1;  // index in the director's list of ticking nodes
 
-protected:
+  protected:
     void sortChildren() const;
     void markTransformDirty() { transformDirty_ = true; }
 
-private:
+  private:
     struct ActionSlot {
         Ref<Action> action;
         unsigned born;
@@ -196,6 +210,8 @@ private:
     mutable Affine toParent_;
     std::vector<ActionSlot> actions_;
     std::vector<Timer> timers_;
+    VisitHook* visitHook_ = nullptr;
+    bool inVisitHook_ = false;
     int tickingActions_ = 0;  // > 0 while actions_ is being stepped
     int tickingTimers_ = 0;
 };

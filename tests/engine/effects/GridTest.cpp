@@ -31,7 +31,6 @@ class GridTest : public fx::EffectsTest {
         scene_->visit(last_, Affine{}, 255, {});
         return last_.shape();
     }
-    static int hooks() { return objects::live("eng::GridAction::Hook"); }
 
     Ref<Scene> scene_;
     Ref<Sprite> mud_;
@@ -61,11 +60,10 @@ TEST_F(GridTest, WhileRunningTheNodeIsDrawnAsAMeshOfItsPictureAndAfterwardsAsBef
     mud_->setOpacity(128);
     mud_->run(act::gridWaves(1.0f, {10, 5}, 2, 5, true, true));
     frames(30);
-    EXPECT_EQ(drawn(), "m(q)");  // the mesh, then the plain drawing clipped away
+    EXPECT_EQ(drawn(), "m");  // the mesh stands in for the plain drawing
     const Drawn& mesh = last_.calls[0];
     EXPECT_EQ(mesh.vertices.size(), 11u * 6u);
     EXPECT_EQ(mesh.indices.size(), 10u * 5u * 6u);
-    EXPECT_EQ(last_.calls[1].clip.size, Size(0, 0));
     // The picture: the node alone, filling it, with its own opacity.
     ASSERT_EQ(gpu_.pictures.size(), 1u);
     const auto& pic = gpu_.pictures[0];
@@ -140,9 +138,9 @@ TEST_F(GridTest, InASequenceTheGridOnlyShowsDuringItsPart) {
     frames(11);
     EXPECT_EQ(drawn(), "q");
     frames(2);
-    EXPECT_EQ(drawn(), "m(q)");
+    EXPECT_EQ(drawn(), "m");
     frames(58);
-    EXPECT_EQ(drawn(), "m(q)");
+    EXPECT_EQ(drawn(), "m");
     frames(1);  // 1.2 s
     EXPECT_EQ(drawn(), "q");
     EXPECT_FALSE(shake->attached());
@@ -159,11 +157,10 @@ TEST_F(GridTest, RemovingTheNodeMidEffectLeavesNothingBehind) {
         pic->run(act::sequence(act::delay(0.1f), act::gridShake(5.0f, {4, 4}, 3, false)));
         frames(20);
         drawn();
-        EXPECT_EQ(hooks(), 4);
+        EXPECT_NE(pic->visitHook(), nullptr);
         pic->removeFromParent(cleanup);
         pic.reset();
         frames(1);
-        EXPECT_EQ(hooks(), 0) << cleanup;
         EXPECT_EQ(objects::live<Sprite>(), sprites) << cleanup;
         EXPECT_EQ(objects::live<Texture>(), textures) << cleanup;
         EXPECT_EQ(objects::live<GridWaves>() + objects::live<GridShake>(), actions) << cleanup;
@@ -174,7 +171,7 @@ TEST_F(GridTest, RemovingTheNodeMidEffectLeavesNothingBehind) {
     frames(2);
     mud_->stopAction(waves);
     EXPECT_EQ(drawn(), "q");
-    EXPECT_EQ(hooks(), 0);
+    EXPECT_EQ(mud_->visitHook(), nullptr);
 }
 
 TEST_F(GridTest, OddCasesDrawPlainly) {
