@@ -21,7 +21,9 @@ Files& Files::shared() {
     return f;
 }
 
-void Files::setSearchPaths(std::vector<std::string> dirs) { search_ = std::move(dirs); }
+void Files::setSearchPaths(std::vector<std::string> dirs) {
+    search_ = std::move(dirs);
+}
 
 void Files::addSearchPath(const std::string& dir, bool front) {
     if (front)
@@ -35,7 +37,8 @@ void Files::setWritableDir(const std::string& dir) {
     if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     std::error_code ec;
     if (!writable_.empty()) fs::create_directories(writable_, ec);
-    if (ec) log("files: cannot create writable dir %s: %s", writable_.c_str(), ec.message().c_str());
+    if (ec)
+        log("files: cannot create writable dir %s: %s", writable_.c_str(), ec.message().c_str());
 }
 
 std::string Files::fullPath(const std::string& name) const {
@@ -53,7 +56,9 @@ std::string Files::fullPath(const std::string& name) const {
     return "";
 }
 
-bool Files::exists(const std::string& name) const { return !fullPath(name).empty(); }
+bool Files::exists(const std::string& name) const {
+    return !fullPath(name).empty();
+}
 
 std::optional<std::vector<uint8_t>> Files::read(const std::string& name) {
     std::string path = fullPath(name);
@@ -67,7 +72,8 @@ std::optional<std::vector<uint8_t>> Files::read(const std::string& name) {
         noteMiss(name);
         return std::nullopt;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     return data;
 }
 

@@ -9,7 +9,7 @@
 namespace eng {
 
 class Files {
-public:
+  public:
     static Files& shared();
 
     // Directories searched in order for relative names (absolute names are used as is).
@@ -42,7 +42,7 @@ public:
     void noteMiss(const std::string& what);
     void resetMisses();
 
-private:
+  private:
     Files() = default;
     std::vector<std::string> search_;
     std::string writable_;

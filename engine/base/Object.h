@@ -13,10 +13,10 @@ namespace eng {
 namespace detail {
 std::atomic<int>& liveCounter(const std::type_info& type);
 struct LiveAccess;
-}
+}  // namespace detail
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -26,11 +26,11 @@ public:
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
-protected:
+  protected:
     Object() = default;
     virtual ~Object();
 
-private:
+  private:
     friend struct detail::LiveAccess;
 
     mutable std::atomic<int> refs_{0};
@@ -40,7 +40,7 @@ private:
 // A handle that keeps an Object alive. Copying shares, destroying releases.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     explicit Ref(T* p) noexcept : p_(p) {
@@ -73,7 +73,7 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.p_ == b; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.p_ == nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 

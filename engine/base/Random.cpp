@@ -7,17 +7,25 @@ Random& Random::shared() {
     return r;
 }
 
-Random::Random() { seedFromOS(); }
+Random::Random() {
+    seedFromOS();
+}
 
-uint32_t Random::next() { return static_cast<uint32_t>(gen_()); }
+uint32_t Random::next() {
+    return static_cast<uint32_t>(gen_());
+}
 
-void Random::seed(uint32_t value) { gen_.seed(value); }
+void Random::seed(uint32_t value) {
+    gen_.seed(value);
+}
 
 void Random::seedFromOS() {
     std::random_device rd;
     gen_.seed(rd());
 }
 
-uint32_t Random::below(uint32_t range) { return range == 0 ? 0 : next() % range; }
+uint32_t Random::below(uint32_t range) {
+    return range == 0 ? 0 : next() % range;
+}
 
 }  // namespace eng

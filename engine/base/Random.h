@@ -6,7 +6,7 @@
 namespace eng {
 
 class Random {
-public:
+  public:
     static Random& shared();
     uint32_t next();
     void seed(uint32_t value);
@@ -14,7 +14,7 @@ public:
     // next() % range; 0 for range 0.
     uint32_t below(uint32_t range);
 
-private:
+  private:
     Random();
     std::mt19937 gen_;
 };

@@ -17,6 +17,8 @@ Application::~Application() {
     if (current == this) current = nullptr;
 }
 
-Application* Application::shared() { return current; }
+Application* Application::shared() {
+    return current;
+}
 
 }  // namespace eng

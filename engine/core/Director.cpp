@@ -166,12 +166,18 @@ void Director::tickRemove(Node* node) {
     node->tickSlot = -1;
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+    paused_ = true;
+}
+void Director::resume() {
+    paused_ = false;
+}
 
 // ---- resolution
 
-void Director::setFrameSize(Size pixels) { frame_ = pixels; }
+void Director::setFrameSize(Size pixels) {
+    frame_ = pixels;
+}
 
 void Director::setDesignResolution(Size design, ResolutionPolicy policy) {
     design_ = design;
@@ -201,7 +207,9 @@ void Director::addBackKeyLayer(Layer* layer) {
         backLayers_.push_back(layer);
 }
 
-void Director::removeBackKeyLayer(Layer* layer) { std::erase(backLayers_, layer); }
+void Director::removeBackKeyLayer(Layer* layer) {
+    std::erase(backLayers_, layer);
+}
 
 void Director::backKey() {
     if (!touches_.enabled()) return;  // not while a transition runs

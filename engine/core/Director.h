@@ -20,9 +20,8 @@ enum class ResolutionPolicy {
     ExactFit,  // canvas stretched over the whole frame
 };
 
-
 class Director {
-public:
+  public:
     static Director& shared();
 
     // ---- scenes
@@ -95,7 +94,7 @@ public:
     // Forgets every scene, hook and registration (tests; before the host exits).
     void reset();
 
-private:
+  private:
     Director();
     void applyPendingScene();
     void tickNodes(float dt);

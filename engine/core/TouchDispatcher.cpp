@@ -7,9 +7,10 @@ namespace eng {
 void TouchDispatcher::add(TouchTarget* target, int priority, bool swallow, Object* keepAlive) {
     if (!target || contains(target)) return;
     Entry e{target, keepAlive, priority, swallow, nextOrder_++};
-    auto at = std::upper_bound(entries_.begin(), entries_.end(), e, [](const Entry& a, const Entry& b) {
-        return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
-    });
+    auto at =
+        std::upper_bound(entries_.begin(), entries_.end(), e, [](const Entry& a, const Entry& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+        });
     entries_.insert(at, e);
 }
 
@@ -44,7 +45,8 @@ void TouchDispatcher::began(int id, Vec2 p) {
         }
     }
     Active* a = find(id);
-    if (a && a->claimants.empty()) std::erase_if(active_, [id](auto& x) { return x.touch.id == id; });
+    if (a && a->claimants.empty())
+        std::erase_if(active_, [id](auto& x) { return x.touch.id == id; });
 }
 
 void TouchDispatcher::moved(int id, Vec2 p) {
@@ -57,7 +59,8 @@ void TouchDispatcher::moved(int id, Vec2 p) {
     std::vector<TouchTarget*> claimants = a->claimants;
     for (TouchTarget* t : claimants) {
         Active* now = find(id);
-        if (!now || std::find(now->claimants.begin(), now->claimants.end(), t) == now->claimants.end())
+        if (!now ||
+            std::find(now->claimants.begin(), now->claimants.end(), t) == now->claimants.end())
             continue;
         Ref<Object> hold;
         for (auto& e : entries_)
@@ -96,6 +99,8 @@ void TouchDispatcher::cancelled(int id, Vec2 p) {
     finish(id, p, true);
 }
 
-void TouchDispatcher::cancelAll() { active_.clear(); }
+void TouchDispatcher::cancelAll() {
+    active_.clear();
+}
 
 }  // namespace eng

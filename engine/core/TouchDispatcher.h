@@ -11,7 +11,7 @@
 namespace eng {
 
 class TouchDispatcher {
-public:
+  public:
     // `keepAlive` (usually the target's node) is held while a touch is being delivered.
     void add(TouchTarget* target, int priority, bool swallow, Object* keepAlive = nullptr);
     void remove(TouchTarget* target);
@@ -31,7 +31,7 @@ public:
     // Cancels every touch in progress (e.g. before a scene change).
     void cancelAll();
 
-private:
+  private:
     struct Entry {
         TouchTarget* target;
         Object* keepAlive;

@@ -35,12 +35,12 @@ struct BlendMode {
 // One corner of a quad or one mesh vertex, in world (design) coordinates.
 struct Vertex {
     Vec2 pos;
-    Vec2 uv;  // 0..1, v = 0 at the top row of the picture
+    Vec2 uv;       // 0..1, v = 0 at the top row of the picture
     Color4 color;  // tint and opacity; the renderer premultiplies it
 };
 
 class Drawer {
-public:
+  public:
     virtual ~Drawer() = default;
     // Corners in order: bottom-left, bottom-right, top-left, top-right.
     virtual void quad(const Texture* texture, const Vertex corners[4], BlendMode blend) = 0;

@@ -7,7 +7,7 @@
 namespace eng {
 
 class Layer : public Node, public TouchTarget {
-public:
+  public:
     ~Layer() override;
     bool init();
     static Ref<Layer> create() { return eng::create<Layer>(); }
@@ -29,7 +29,7 @@ public:
     void onEnter() override;
     void onExit() override;
 
-private:
+  private:
     void syncRegistration();
     bool touchEnabled_ = false;
     int touchPriority_ = 0;

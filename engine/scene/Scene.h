@@ -5,7 +5,7 @@
 namespace eng {
 
 class Scene : public Node {
-public:
+  public:
     bool init();
     static Ref<Scene> create() { return eng::create<Scene>(); }
     // The class of the first layer (what traces and dumps call the scene), or "Scene".

@@ -41,7 +41,9 @@ Ref<Sprite> Sprite::createWithTexture(Ref<Texture> texture, Rect rectInPixels) {
         SpriteFrame::make(std::move(texture), rectInPixels, false, {}, rectInPixels.size, ""));
 }
 
-Ref<Sprite> Sprite::createEmpty() { return eng::create<Sprite>(Ref<SpriteFrame>()); }
+Ref<Sprite> Sprite::createEmpty() {
+    return eng::create<Sprite>(Ref<SpriteFrame>());
+}
 
 bool Sprite::init(Ref<SpriteFrame> frame) {
     setAnchor({0.5f, 0.5f});
@@ -49,14 +51,18 @@ bool Sprite::init(Ref<SpriteFrame> frame) {
     return true;
 }
 
-bool Sprite::initWithFrame(Ref<SpriteFrame> frame) { return init(std::move(frame)); }
+bool Sprite::initWithFrame(Ref<SpriteFrame> frame) {
+    return init(std::move(frame));
+}
 
 const Ref<Texture>& Sprite::texture() const {
     static const Ref<Texture> none;
     return frame_ ? frame_->texture() : none;
 }
 
-const std::string& Sprite::frameName() const { return frame_ ? frame_->name() : kNone; }
+const std::string& Sprite::frameName() const {
+    return frame_ ? frame_->name() : kNone;
+}
 
 bool Sprite::setFrame(const std::string& frameName) {
     Ref<SpriteFrame> f = SpriteFrameCache::shared().frame(frameName);

@@ -7,7 +7,7 @@
 namespace eng {
 
 class Sprite : public Node {
-public:
+  public:
     // Null (logged, counted as a miss) when the picture or frame is missing.
     static Ref<Sprite> create(const std::string& file);
     static Ref<Sprite> createWithFrame(const std::string& frameName);
@@ -42,7 +42,7 @@ public:
     // The quad's four corners (bl, br, tl, tr) for `world`, as the renderer gets them.
     void corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const;
 
-private:
+  private:
     Ref<SpriteFrame> frame_;
     std::string file_;
     bool flipX_ = false, flipY_ = false;

@@ -13,7 +13,7 @@ struct Touch {
 
 // Something that takes part in single-touch dispatch (a layer, a tile, a menu).
 class TouchTarget {
-public:
+  public:
     virtual ~TouchTarget() = default;
     // Answer true to claim the touch: its moves and its end then come here.
     virtual bool onTouchBegan(const Touch& touch) = 0;

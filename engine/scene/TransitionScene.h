@@ -10,7 +10,7 @@
 namespace eng {
 
 class TransitionScene : public Scene {
-public:
+  public:
     bool init(float duration, Ref<Scene> incoming);
 
     Scene* incoming() const { return incoming_.get(); }
@@ -29,13 +29,13 @@ public:
     // Set by the director when the transition starts.
     void setOutgoing(Ref<Scene> outgoing) { outgoing_ = std::move(outgoing); }
 
-protected:
+  protected:
     // Draws the in-between picture at `t` in 0..1; by default the incoming scene over
     // the outgoing one.
     virtual void drawTransition(Drawer& drawer, const Affine& world, float t);
     void drawScene(Scene* scene, Drawer& drawer, const Affine& world);
 
-private:
+  private:
     Ref<Scene> incoming_, outgoing_;
     float duration_ = 0;
     double elapsed_ = 0;

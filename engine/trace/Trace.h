@@ -22,7 +22,7 @@ struct TraceEvent {
 };
 
 class Trace {
-public:
+  public:
     static Trace& shared();
 
     // `fields` must be an object (or null). Safe from any thread.
@@ -40,7 +40,7 @@ public:
     size_t count(const std::string& ev) const;
     void clear();
 
-private:
+  private:
     Trace() = default;
     mutable std::mutex mutex_;
     std::vector<TraceEvent> events_;

@@ -263,7 +263,7 @@ TEST_F(AtlasTest, RemovingAnAtlasRemovesExactlyItsFrames) {
 
     // A frame added by hand is nobody's atlas frame and outlives them.
     cache.add("hand.png", SpriteFrame::fromTexture(TextureCache::shared().get("a.png")));
-    cache.removeAtlas("a.plist");  // the second user still holds it (a page built before
+    cache.removeAtlas("a.plist");      // the second user still holds it (a page built before
     EXPECT_TRUE(cache.has("a1.png"));  // the old page's teardown keeps shared atlases)
     cache.removeAtlas("a.plist");
     cache.removeAtlas("never-loaded.plist");

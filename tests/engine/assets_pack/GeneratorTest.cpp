@@ -23,7 +23,7 @@ struct GenRun {
 };
 
 class Generator : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("genpack-" + std::to_string(::getpid()) + "-" +
@@ -39,9 +39,9 @@ protected:
     }
     GenRun generate() {
         std::string cmd = std::string(STORYBOOK_ASSET_PYTHON) + " " + STORYBOOK_SOURCE_DIR +
-                          "/assets/generate.py --jobs 1 --manifest " + (root_ / "manifest").string() +
-                          " --out " + (root_ / "pack").string() + " --stamp " +
-                          (root_ / "pack" / ".stamp").string() + " 2>&1";
+                          "/assets/generate.py --jobs 1 --manifest " +
+                          (root_ / "manifest").string() + " --out " + (root_ / "pack").string() +
+                          " --stamp " + (root_ / "pack" / ".stamp").string() + " 2>&1";
         GenRun r;
         FILE* p = ::popen(cmd.c_str(), "r");
         if (!p) return r;
@@ -95,11 +95,13 @@ TEST_F(Generator, BrokenManifestIsRefusedAndThePackKept) {
                           "size": [4, 4], "role": "prop"}]})",
          "\"labels\" needs 3 entries"},
         {"no size", R"({"pictures": [{"name": "a.png", "role": "prop"}]})", "size must be [w, h]"},
-        {"a file made twice", R"({"sounds": [{"name": "beep.wav", "kind": "effect", "duration": 1}]})",
+        {"a file made twice",
+         R"({"sounds": [{"name": "beep.wav", "kind": "effect", "duration": 1}]})",
          "'beep.wav' is made twice"},
         {"sound without length", R"({"sounds": [{"name": "x.mp3", "kind": "effect"}]})",
          "needs a duration"},
-        {"name outside the pack", R"({"pictures": [{"name": "../x.png", "size": [4, 4], "role": "prop"}]})",
+        {"name outside the pack",
+         R"({"pictures": [{"name": "../x.png", "size": [4, 4], "role": "prop"}]})",
          "not a name inside the pack"},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,9 @@ struct PackEntry {
     std::vector<std::pair<std::string, eng::Size>> frames;  // atlases
 };
 
-inline std::string packDir() { return STORYBOOK_ASSET_DIR; }
+inline std::string packDir() {
+    return STORYBOOK_ASSET_DIR;
+}
 
 inline const std::vector<PackEntry>& packIndex() {
     static const std::vector<PackEntry> entries = [] {

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PackLoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(packIndex().empty()) << "no readable index.json in " << packDir();
         eng::Files::shared().setSearchPaths({packDir()});
@@ -61,11 +61,12 @@ TEST_F(PackLoad, IndexAndFolderHoldTheSameFiles) {
         if (!e.sheet.empty()) listed.insert(e.sheet);
     }
     for (const std::string& name : listed)
-        EXPECT_TRUE(fs::is_regular_file(packDir() + "/" + name)) << name << " is listed but missing";
+        EXPECT_TRUE(fs::is_regular_file(packDir() + "/" + name))
+            << name << " is listed but missing";
     // The pack's folder is also CMake's build folder of assets/: its files are not the pack's.
     const std::set<std::string> cmakeFiles = {"CTestTestfile.cmake", "cmake_install.cmake"};
-    for (auto it = fs::recursive_directory_iterator(packDir()); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(packDir());
+         it != fs::recursive_directory_iterator(); ++it) {
         if (it->is_directory() && it->path().filename() == "CMakeFiles") {
             it.disable_recursion_pending();
             continue;
@@ -139,17 +140,45 @@ TEST_F(PackLoad, EveryAtlasBringsAllItsFramesUnoverlapped) {
 }
 
 TEST_F(PackLoad, EveryParticleFileMakesASelfEndingEmitter) {
-    const char* keys[] = {
-        "maxParticles", "duration", "emissionRate", "particleLifespan", "particleLifespanVariance",
-        "startParticleSize", "startParticleSizeVariance", "finishParticleSize",
-        "finishParticleSizeVariance", "startColorRed", "startColorGreen", "startColorBlue",
-        "startColorAlpha", "startColorVarianceRed", "startColorVarianceAlpha", "finishColorRed",
-        "finishColorAlpha", "finishColorVarianceRed", "angle", "angleVariance", "speed",
-        "speedVariance", "gravityx", "gravityy", "radialAcceleration", "radialAccelVariance",
-        "tangentialAcceleration", "tangentialAccelVariance", "sourcePositionVariancex",
-        "sourcePositionVariancey", "blendFuncSource", "blendFuncDestination", "emitterType",
-        "maxRadius", "maxRadiusVariance", "minRadius", "rotatePerSecond",
-        "rotatePerSecondVariance", "textureFileName"};
+    const char* keys[] = {"maxParticles",
+                          "duration",
+                          "emissionRate",
+                          "particleLifespan",
+                          "particleLifespanVariance",
+                          "startParticleSize",
+                          "startParticleSizeVariance",
+                          "finishParticleSize",
+                          "finishParticleSizeVariance",
+                          "startColorRed",
+                          "startColorGreen",
+                          "startColorBlue",
+                          "startColorAlpha",
+                          "startColorVarianceRed",
+                          "startColorVarianceAlpha",
+                          "finishColorRed",
+                          "finishColorAlpha",
+                          "finishColorVarianceRed",
+                          "angle",
+                          "angleVariance",
+                          "speed",
+                          "speedVariance",
+                          "gravityx",
+                          "gravityy",
+                          "radialAcceleration",
+                          "radialAccelVariance",
+                          "tangentialAcceleration",
+                          "tangentialAccelVariance",
+                          "sourcePositionVariancex",
+                          "sourcePositionVariancey",
+                          "blendFuncSource",
+                          "blendFuncDestination",
+                          "emitterType",
+                          "maxRadius",
+                          "maxRadiusVariance",
+                          "minRadius",
+                          "rotatePerSecond",
+                          "rotatePerSecondVariance",
+                          "textureFileName"};
     for (const PackEntry* e : packOf("particle")) {
         SCOPED_TRACE(e->name);
         auto root = eng::plist::load(e->name);
@@ -172,7 +201,7 @@ TEST_F(PackLoad, EveryParticleFileMakesASelfEndingEmitter) {
 
 // Opens the mixer on SDL's dummy driver: sounds decode without a speaker.
 class PackSound : public PackLoad {
-protected:
+  protected:
     void SetUp() override {
         PackLoad::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);

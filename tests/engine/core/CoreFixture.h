@@ -6,7 +6,7 @@
 
 // Each test starts with a clean director and trace.
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Director::shared().reset();
         eng::Trace::shared().clear();

@@ -13,7 +13,7 @@ std::vector<std::string> journal;
 
 // A layer that writes its lifecycle calls to the journal.
 class Page : public Layer {
-public:
+  public:
     bool init(std::string name) {
         if (!Layer::init()) return false;
         name_ = std::move(name);
@@ -45,7 +45,7 @@ Ref<Scene> sceneWith(const std::string& name) {
 }
 
 class FadeOver : public TransitionScene {
-public:
+  public:
     std::string transitionName() const override { return "test"; }
 };
 
@@ -68,7 +68,8 @@ TEST_F(CoreTest, SceneReplacedFromInsideATimerAndTheOldOneIsFreed) {
     int before = objects::live<Page>();
     director().runWithScene(sceneWith("a"));
     Scene* first = director().runningScene();
-    first->scheduleOnce("go", [&](float) { director().replaceScene(sceneWith("b")); }, 0.5f);
+    first->scheduleOnce(
+        "go", [&](float) { director().replaceScene(sceneWith("b")); }, 0.5f);
     frames(30);
     EXPECT_EQ(director().runningScene(), first);  // asked for, not yet applied
     EXPECT_EQ(objects::live<Page>(), before + 2);
@@ -89,7 +90,8 @@ TEST_F(CoreTest, TransitionEntersNewFirstExitsOldAtTheEndAndKeepsALaterReplaceme
     Scene* incoming = t->incoming();
     t.reset();
     frames(1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.enter", "a.entered", "a.exitStarted", "b.enter"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.enter", "a.entered", "a.exitStarted", "b.enter"}));
     EXPECT_TRUE(director().inTransition());
     EXPECT_FALSE(director().touches().enabled());
     director().replaceScene(sceneWith("c"));  // during the transition: must not be lost

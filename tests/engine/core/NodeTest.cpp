@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "engine/assets/Files.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/Files.h"
 
 using namespace eng;
 
@@ -75,12 +75,17 @@ TEST_F(CoreTest, TimersFireOnTimeTheirCountAndStopWhenUnscheduled) {
     auto scene = Scene::create();
     director().runWithScene(scene);
     std::vector<unsigned> ticks, once, self;
-    scene->schedule("every", [&](float) { ticks.push_back(director().frames()); }, 0.5f, 3);
-    scene->scheduleOnce("once", [&](float) { once.push_back(director().frames()); }, 1.0f);
-    scene->schedule("self", [&](float) {
-        self.push_back(director().frames());
-        if (self.size() == 2) scene->unschedule("self");
-    }, 0.25f, Node::kForever, 0.1f);
+    scene->schedule(
+        "every", [&](float) { ticks.push_back(director().frames()); }, 0.5f, 3);
+    scene->scheduleOnce(
+        "once", [&](float) { once.push_back(director().frames()); }, 1.0f);
+    scene->schedule(
+        "self",
+        [&](float) {
+            self.push_back(director().frames());
+            if (self.size() == 2) scene->unschedule("self");
+        },
+        0.25f, Node::kForever, 0.1f);
     frames(120);
     // Frame index is counted before the increment: frame k is the k-th step, from 0.
     EXPECT_EQ(ticks, (std::vector<unsigned>{29, 59, 89}));
@@ -94,7 +99,8 @@ TEST_F(CoreTest, PauseFreezesTimersAndResumeContinuesWhereTheyStood) {
     auto scene = Scene::create();
     director().runWithScene(scene);
     int fired = 0;
-    scene->scheduleOnce("t", [&](float) { ++fired; }, 1.0f);
+    scene->scheduleOnce(
+        "t", [&](float) { ++fired; }, 1.0f);
     frames(30);
     director().pause();
     frames(600);
@@ -111,7 +117,8 @@ TEST_F(CoreTest, TimersOfNodesOutsideTheRunningSceneWait) {
     director().runWithScene(scene);
     auto loose = Node::create();
     int fired = 0;
-    loose->scheduleOnce("t", [&](float) { ++fired; }, 0.1f);
+    loose->scheduleOnce(
+        "t", [&](float) { ++fired; }, 0.1f);
     frames(30);
     EXPECT_EQ(fired, 0);
     scene->add(loose);
@@ -127,7 +134,8 @@ TEST_F(CoreTest, RemovalWithCleanupStopsTimersOfTheSubtree) {
     parent->add(child);
     scene->add(parent);
     int fired = 0;
-    child->schedule("t", [&](float) { ++fired; }, 0);
+    child->schedule(
+        "t", [&](float) { ++fired; }, 0);
     frames(2);
     EXPECT_EQ(fired, 2);
     parent->removeFromParent();

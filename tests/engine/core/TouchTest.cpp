@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> seen;
 
 class Probe : public Layer {
-public:
+  public:
     bool init(std::string name, bool claim) {
         name_ = std::move(name);
         claim_ = claim;
@@ -31,7 +31,8 @@ public:
     bool claim_ = true;
 };
 
-Ref<Probe> probe(Scene& scene, const std::string& name, int priority, bool swallow, bool claim = true) {
+Ref<Probe> probe(Scene& scene, const std::string& name, int priority, bool swallow,
+                 bool claim = true) {
     auto p = create<Probe>(name, claim);
     p->setTouchMode(priority, swallow);
     p->setTouchEnabled(true);
