@@ -2,91 +2,20 @@
 // Java side with the app's classes, names and signatures, and both sides
 // report what happened.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "JvmChild.h"
 
 namespace {
 
-struct ChildRun {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-// Runs `argv` with extra environment entries; kills it after `limit`.
-ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                  std::chrono::seconds limit) {
-    ChildRun run;
-    int fds[2];
-    if (::pipe(fds) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> envStore = extraEnv;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-    std::vector<char*> envp, args;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore = argv;
-    for (auto& a : argStore) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        run.output = "spawn failed";
-        return run;
-    }
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    char buf[4096];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ::kill(pid, SIGKILL);
-            run.output += "\n[killed: no exit in time]";
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        run.output.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    ::waitpid(pid, &run.status, 0);
-    return run;
-}
-
-std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-    return out;
-}
+using bridge::ChildRun;
+using bridge::linesStarting;
+using bridge::runChild;
 
 TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
-    std::vector<std::string> env;
-    std::string preload = BRIDGE_PRELOAD;
-    if (!preload.empty()) {
-        // The JVM's own signal use and its allocations at exit are not ours to judge.
-        env.push_back("LD_PRELOAD=" + preload);
-        env.push_back("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1");
-    }
+    std::vector<std::string> env = bridge::jvmEnvironment(BRIDGE_PRELOAD);
     ChildRun run = runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
                              "bridgehost.Main", BRIDGE_APP_CLASSES, BRIDGE_LIBRARY},
                             env, std::chrono::seconds(120));
