@@ -54,8 +54,7 @@ std::string quoted(const std::string& value) {
 
 }  // namespace
 
-eng::Ref<OVCommendSprite> OVCommendSprite::CreateSpriteWithTexture(
-    eng::Ref<eng::Texture> texture) {
+eng::Ref<OVCommendSprite> OVCommendSprite::CreateSpriteWithTexture(eng::Ref<eng::Texture> texture) {
     eng::Ref<OVCommendSprite> tile = eng::make<OVCommendSprite>();
     tile->Sprite::init(nullptr);
     eng::Ref<ADS> ads = PublicADS::sharedPublicADS()->getLocalAds();
@@ -72,9 +71,15 @@ OVCommendSprite::~OVCommendSprite() {
     if (registered) eng::Director::shared().touches().remove(this);
 }
 
-void OVCommendSprite::setAppUrl(const char* url) { appUrl = copyOf(url); }
-void OVCommendSprite::setAppName(const char* name) { appName = copyOf(name); }
-void OVCommendSprite::setAppPackage(const char* package) { appPackage = copyOf(package); }
+void OVCommendSprite::setAppUrl(const char* url) {
+    appUrl = copyOf(url);
+}
+void OVCommendSprite::setAppName(const char* name) {
+    appName = copyOf(name);
+}
+void OVCommendSprite::setAppPackage(const char* package) {
+    appPackage = copyOf(package);
+}
 
 bool OVCommendSprite::initSpriteWithTexture(eng::Ref<eng::Texture> texture) {
     if (!texture) {
@@ -99,7 +104,8 @@ bool OVCommendSprite::initSpriteWithTexture(eng::Ref<eng::Texture> texture) {
     add(countdownLabel, kLabelZ);
 
     run(act::moveTo(kSlide, kShown));
-    schedule(kCountdownTimer, [this](float dt) { updateNumber(dt); }, 1.0f);
+    schedule(
+        kCountdownTimer, [this](float dt) { updateNumber(dt); }, 1.0f);
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include "engine/scene/Touch.h"
 
 class OVCommendSprite : public eng::Sprite, public eng::TouchTarget {
-public:
+  public:
     static constexpr int kTag = 252;
     static constexpr int kZOrder = 1000;
     static constexpr float kScaleX = 0.93f;
@@ -45,7 +45,7 @@ public:
     const std::optional<std::string>& name() const { return appName; }
     const std::optional<std::string>& package() const { return appPackage; }
 
-private:
+  private:
     eng::Ref<eng::Sprite> picture;
     std::optional<std::string> appUrl;
     std::optional<std::string> appName;

@@ -102,7 +102,9 @@ void PublicADS::setServerAddress(const std::string& address) {
     serverOverride() = a;
 }
 
-const std::string& PublicADS::serverAddress() { return serverOverride(); }
+const std::string& PublicADS::serverAddress() {
+    return serverOverride();
+}
 
 PublicADS* PublicADS::sharedPublicADS() {
     if (!instance) {
@@ -150,18 +152,21 @@ bool PublicADS::copyInto(char* buffer, const char* text, const char* what) {
     return true;
 }
 
-bool PublicADS::setAdsUrl(const char* url) { return copyInto(adsUrl.get(), url, "address"); }
+bool PublicADS::setAdsUrl(const char* url) {
+    return copyInto(adsUrl.get(), url, "address");
+}
 
-const char* PublicADS::getAdsURL() { return adsUrl.get(); }
+const char* PublicADS::getAdsURL() {
+    return adsUrl.get();
+}
 
 bool PublicADS::setRequestData(int appId, const char* categoryName, int fetchGroup,
                                int resourceType, int pageFetchId) {
     // Formatted aside first, so a text that does not fit leaves the old one whole.
     char text[kBufferSize];
-    int n = std::snprintf(text, sizeof text,
-                          "appId=%d&fetchGroup=%d&categoryName=%s&resourceType=%d&pageFetchId=%d",
-                          appId, fetchGroup, categoryName ? categoryName : "", resourceType,
-                          pageFetchId);
+    int n = std::snprintf(
+        text, sizeof text, "appId=%d&fetchGroup=%d&categoryName=%s&resourceType=%d&pageFetchId=%d",
+        appId, fetchGroup, categoryName ? categoryName : "", resourceType, pageFetchId);
     if (n < 0 || static_cast<size_t>(n) >= kBufferSize) {
         eng::log("ads: request data of %d characters refused (at most %zu); keeping \"%s\"", n,
                  kBufferSize - 1, requestData.get());
@@ -176,11 +181,17 @@ bool PublicADS::setRequestData(const char* text) {
     return copyInto(requestData.get(), text, "request data");
 }
 
-const char* PublicADS::getRequestData() { return requestData.get(); }
+const char* PublicADS::getRequestData() {
+    return requestData.get();
+}
 
-int PublicADS::getDisplayOrder() { return displayOrder; }
+int PublicADS::getDisplayOrder() {
+    return displayOrder;
+}
 
-void PublicADS::setDisplayOrder(int order) { displayOrder = order; }
+void PublicADS::setDisplayOrder(int order) {
+    displayOrder = order;
+}
 
 void PublicADS::setImageReceiver(eng::Object* target,
                                  std::function<void(eng::Node*, eng::HttpResponse*)> selector) {
@@ -192,9 +203,13 @@ void PublicADS::setImageReceiver(eng::Object* target,
 
 // ---- the worker
 
-int PublicADS::getAds() { return getAds_thread_start(); }
+int PublicADS::getAds() {
+    return getAds_thread_start();
+}
 
-bool PublicADS::workerRunning() { return workers.load(std::memory_order_acquire) > 0; }
+bool PublicADS::workerRunning() {
+    return workers.load(std::memory_order_acquire) > 0;
+}
 
 int PublicADS::getAds_thread_start() {
     pthread_attr_t attr;
@@ -205,8 +220,7 @@ int PublicADS::getAds_thread_start() {
     }
     rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     if (rc != 0) {
-        eng::log("%s:%d pthread_attr_setdetachstate failed (%d)", fileName(__FILE__), __LINE__,
-                 rc);
+        eng::log("%s:%d pthread_attr_setdetachstate failed (%d)", fileName(__FILE__), __LINE__, rc);
         pthread_attr_destroy(&attr);
         return rc;
     }
@@ -295,10 +309,9 @@ void PublicADS::requestImage(const std::string& url) {
         return;
     }
     auto request = eng::make<eng::HttpRequest>(eng::HttpRequest::Method::Get, url, kImageFile);
-    request->setReceiver(eng::Ref<eng::Object>(imageTarget),
-                         [selector = imageSelector](eng::HttpResponse& answer) {
-                             selector(nullptr, &answer);
-                         });
+    request->setReceiver(
+        eng::Ref<eng::Object>(imageTarget),
+        [selector = imageSelector](eng::HttpResponse& answer) { selector(nullptr, &answer); });
     eng::HttpClient::shared().send(std::move(request));
 }
 
@@ -416,4 +429,6 @@ bool PublicADS::isFileExist(const std::string& path) {
     return true;
 }
 
-std::string PublicADS::getAdsImgPath() { return eng::Files::shared().writableDir() + kImageFile; }
+std::string PublicADS::getAdsImgPath() {
+    return eng::Files::shared().writableDir() + kImageFile;
+}

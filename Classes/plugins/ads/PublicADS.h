@@ -21,7 +21,7 @@ class Node;
 
 // One recommended app; a field stays empty when no element of the list matched.
 class ADS : public eng::Object {
-public:
+  public:
     static eng::Ref<ADS> create() { return eng::make<ADS>(); }
 
     std::optional<std::string> action;    // download address of the app
@@ -30,7 +30,7 @@ public:
 };
 
 class PublicADS : public eng::Object {
-public:
+  public:
     // Room of the address and request buffers, terminator included.
     static constexpr size_t kBufferSize = 256;
     // Names in the writable directory, also the tags of the two requests.
@@ -108,7 +108,7 @@ public:
     // starts over as a new process would (show count, buffers, imageReady).
     static void resetSharedForTesting();
 
-private:
+  private:
     friend eng::Ref<PublicADS> eng::make<PublicADS>();
     PublicADS() = default;
 
