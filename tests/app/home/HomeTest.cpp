@@ -161,6 +161,9 @@ TEST_F(Home, TheBookFallingOffOneEndComesRoundToTheOther) {
         {814, {264, 626, 988, 1350}, {512, 874, 1236, 150}, 1},
         // Left: the rightmost reaches 759, the leftmost jumps to its right.
         {223, {1121, 35, 397, 759}, {874, -212, 150, 512}, 4},
+        // Past the half-way point a release still moves one slot, not two.
+        {912, {362, 724, 1086, 0}, {512, 874, 1236, 150}, 1},
+        {500, {-50, 312, 674, 1036}, {-212, 150, 512, 874}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
