@@ -1,5 +1,6 @@
 #include "drawing/OVCanvasScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,9 @@ constexpr float kPickedScale = 1.3f, kPickSeconds = 0.5f;
 // The photo: the picture area above the brush board.
 constexpr int kPhotoWidth = 1024, kPhotoHeight = 651;
 constexpr float kPhotoDrop = 118;
+// Tags of the layer's sprites the photo leaves out: only the background and the stickers
+// (which have no tag) are in it.
+constexpr int kNotInPhoto[] = {1, 2, 202, 203, 205, 300};
 constexpr float kPreviewScale = 0.9f, kPreviewWait = 1.0f, kPreviewShrink = 0.7f;
 
 // The first-visit introduction, measured from the build.
@@ -389,22 +393,14 @@ void OVCanvasScene::takePhotoes() {
     bool saved = false;
     eng::Ref<eng::RenderTexture> rt = eng::RenderTexture::create(kPhotoWidth, kPhotoHeight);
     if (rt && rt->begin()) {
-        // Only the background and the stickers, lowered so the board's top edge is the bottom.
+        // The background and the stickers, lowered so the picture above the board fills it.
         std::vector<eng::Ref<eng::Node>> kids = children();
         for (const auto& child : kids) {
             auto* s = dynamic_cast<eng::Sprite*>(child.get());
             if (!s) continue;
-            switch (s->tag()) {
-                case kTagBrushBoard:
-                case 2:
-                case kTagHome:
-                case kTagBgTab:
-                case kTagStrip:
-                case kTagPreview:
-                    continue;
-                default:
-                    break;
-            }
+            if (std::find(std::begin(kNotInPhoto), std::end(kNotInPhoto), s->tag()) !=
+                std::end(kNotInPhoto))
+                continue;
             Vec2 at = s->position();
             s->setPosition(at.x, at.y - kPhotoDrop);
             rt->draw(s);
