@@ -1,11 +1,37 @@
 #pragma once
-#include "engine/scene/Layer.h"
+// Page one of the fox-and-tiger story: the hungry tiger chases the rabbit.
 #include "engine/scene/Scene.h"
+#include "stories/hjhw/HJHW_BaseScene.h"
 
-// Placeholder until this screen lands: an empty layer in a scene of its own.
-class One_hungryTiger : public eng::Layer {
-public:
+class One_hungryTiger : public HJHW_BaseScene {
+  public:
+    enum Id {
+        Bg,
+        Foreground,
+        Animal,
+        Rabbit,
+        Strip1,
+        Strip2,
+        Strip3,
+        Light1,
+        Light2,
+        Light3,
+        Card1,
+        Card2,
+        Paws
+    };
+
     static eng::Ref<eng::Scene> scene();
     static eng::Ref<One_hungryTiger> create();
-    bool init();
+    bool init() override;
+
+    // How often the animal behind the bush has run: even counts duck, odd ones peek.
+    int animalCount = 0;
+
+    void tigerZhuiRabbit();
+    void tigerHandsAction();
+    void rabbitShake();
+    void animalRun();
+    void playTheTigerEffect();
+    void replaceTheNextScene() { turnForward(); }
 };

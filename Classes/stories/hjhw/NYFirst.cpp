@@ -1,0 +1,29 @@
+#include "stories/hjhw/NYFirst.h"
+
+#include "stories/hjhw/One_hungryTiger.h"
+
+namespace {
+const StoryTitle::Title kTitle = {
+    .book = Book::Hjhw,
+    .cover = "hjhw_first.png",
+    .start = "hjhw_button.png",
+    .clip = "hjhw_timu.mp3",
+    .delay = 2.0f,
+    .backKey = StoryTitle::BackKey::Off,
+    .pageOne = &One_hungryTiger::scene,
+};
+}  // namespace
+
+eng::Ref<eng::Scene> NYFirst::scene() {
+    auto s = eng::Scene::create();
+    if (auto layer = create()) s->add(layer);
+    return s;
+}
+
+eng::Ref<NYFirst> NYFirst::create() {
+    return eng::create<NYFirst>();
+}
+
+bool NYFirst::init() {
+    return initTitle(kTitle);
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+// Placeholder until this screen lands: an empty layer in a scene of its own.
+class ybxz_one : public eng::Layer {
+  public:
+    static eng::Ref<eng::Scene> scene();
+    static eng::Ref<ybxz_one> create();
+    bool init();
+};
