@@ -50,7 +50,6 @@ StoryPage::~StoryPage() {
 
 bool StoryPage::initPage(Book book) {
     if (!Layer::init()) return false;
-    info_.book = book;
     book_ = &StoryBook::of(book);
     setTouchMode(0, false);
     setTouchEnabled(true);
@@ -98,9 +97,7 @@ void StoryPage::makeButtons() {
 }
 
 void StoryPage::begin(Info info) {
-    Book book = info.book;
     info_ = std::move(info);
-    book_ = &StoryBook::of(book);
     if (info_.analytics) {
         analytics_ = info_.analytics;
         OVUmeng::beginLogPageView(info_.analytics);

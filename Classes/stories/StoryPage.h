@@ -95,7 +95,6 @@ class StoryPage : public eng::Layer {
     };
 
     struct Info {
-        Book book = Book::Hjhw;
         std::vector<std::string> atlases;  // loaded when built, released on teardown
         Turn forward{}, backward{};        // no scene: no such turn (its button is hidden)
         float openAt = -1;                 // starts the next-button reminder; negative: none
@@ -200,7 +199,8 @@ class StoryPage : public eng::Layer {
     bool pressButtons(eng::Vec2 p);
     void checkSpots(eng::Vec2 p);
     bool hits(Button which, eng::Vec2 p) const;
-    // A picture's box in page space (empty for a missing picture).
+    // Whether the picture's box, as the page sees it, holds `p` (hidden pictures
+    // count; missing ones do not).
     bool contains(int id, eng::Vec2 p) const;
 
     bool onTouchBegan(const eng::Touch& touch) override;

@@ -21,8 +21,7 @@ bool StoryTitle::initTitle(const Title& title) {
     };
     // clang-format on
     build<StoryTitle>(this,
-                      {.book = title.book,
-                       .atlases = {StoryBook::of(title.book).atlas},
+                      {.atlases = {StoryBook::of(title.book).atlas},
                        .forward = {"bgComeing", title.pageOne, kTurn},
                        .buttons = false,
                        .touchCancelsTurn = false,

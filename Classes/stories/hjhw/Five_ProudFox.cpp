@@ -100,8 +100,7 @@ eng::Ref<Five_ProudFox> Five_ProudFox::create() {
 bool Five_ProudFox::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"hjhw_otherImages.plist", "Five_ProudFox.plist", "storyWord.plist"},
+             {.atlases = {"hjhw_otherImages.plist", "Five_ProudFox.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeing", &Six_End::scene, 0.8f},
               .backward = {"backBeforeScene", &Four_ShaTiger::scene, 0.8f},
               .openAt = 26},

@@ -66,8 +66,7 @@ eng::Ref<Four_ShaTiger> Four_ShaTiger::create() {
 bool Four_ShaTiger::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"hjhw_otherImages.plist", "Four_ShaTiger.plist", "storyWord.plist"},
+             {.atlases = {"hjhw_otherImages.plist", "Four_ShaTiger.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingha", &Five_ProudFox::scene, 0.8f},
               .backward = {"backBefore", &Three_lieFox::scene, 0.8f},
               .openAt = 34.5f},

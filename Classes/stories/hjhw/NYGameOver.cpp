@@ -32,8 +32,7 @@ eng::Ref<NYGameOver> NYGameOver::create() {
 bool NYGameOver::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"zsms_lionSay.plist", "hjhw_otherImages.plist"},
+             {.atlases = {"zsms_lionSay.plist", "hjhw_otherImages.plist"},
               .backward = {"backBefore", &Six_End::scene, 0.8f}},
              endingArt("hjhw_last.jpg", "hjhw_end.png", 10), kCues);
     taviSpriteAction(0);

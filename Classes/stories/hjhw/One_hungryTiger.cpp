@@ -65,8 +65,7 @@ eng::Ref<One_hungryTiger> One_hungryTiger::create() {
 bool One_hungryTiger::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"One_hungryTiger.plist", "hjhw_otherImages.plist", "storyWord.plist"},
+             {.atlases = {"One_hungryTiger.plist", "hjhw_otherImages.plist", "storyWord.plist"},
               .forward = {"replaceTheNextScene", &Two_FoxCome::scene, 0.8f},
               .openAt = 35,
               .analytics = "One_hungryTiger",

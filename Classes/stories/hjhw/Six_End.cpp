@@ -56,8 +56,7 @@ eng::Ref<Six_End> Six_End::create() {
 bool Six_End::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"hjhw_otherImages.plist", "Six_end.plist", "storyWord.plist"},
+             {.atlases = {"hjhw_otherImages.plist", "Six_end.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingTheNext", &NYGameOver::scene, 0.8f},
               .backward = {"backbefore", &Five_ProudFox::scene, 0.8f},
               .openAt = 29},

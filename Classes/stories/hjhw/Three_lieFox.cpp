@@ -58,8 +58,7 @@ eng::Ref<Three_lieFox> Three_lieFox::create() {
 bool Three_lieFox::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"hjhw_otherImages.plist", "storyWord.plist"},
+             {.atlases = {"hjhw_otherImages.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeing", &Four_ShaTiger::scene, 1.0f},
               .backward = {"backbefore", &Two_FoxCome::scene, 0.8f},
               .openAt = kOpenAt},

@@ -56,8 +56,7 @@ eng::Ref<Two_FoxCome> Two_FoxCome::create() {
 bool Two_FoxCome::init() {
     if (!HJHW_BaseScene::init()) return false;
     build<P>(this,
-             {.book = Book::Hjhw,
-              .atlases = {"hjhw_otherImages.plist", "storyWord.plist"},
+             {.atlases = {"hjhw_otherImages.plist", "storyWord.plist"},
               .forward = {"repleaceTheNext", &Three_lieFox::scene, 0.8f},
               .backward = {"backBefore", &One_hungryTiger::scene, 1.0f},
               .openAt = 41,

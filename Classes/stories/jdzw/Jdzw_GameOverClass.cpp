@@ -31,8 +31,7 @@ eng::Ref<Jdzw_GameOverClass> Jdzw_GameOverClass::create() {
 bool Jdzw_GameOverClass::init() {
     if (!initPage(Book::Jdzw)) return false;
     build<P>(this,
-             {.book = Book::Jdzw,
-              .atlases = {"zsms_lionSay.plist", "jdzw_otherImages.plist"},
+             {.atlases = {"zsms_lionSay.plist", "jdzw_otherImages.plist"},
               .backward = {"backBefore", &Jdzw_six::scene, 0.8f}},
              endingArt("jdzw_last.jpg", "jdzw_end.png", 150), kCues);
     taviSpriteAction(0);

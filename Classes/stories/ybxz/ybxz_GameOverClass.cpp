@@ -31,8 +31,7 @@ eng::Ref<ybxz_GameOverClass> ybxz_GameOverClass::create() {
 bool ybxz_GameOverClass::init() {
     if (!initPage(Book::Ybxz)) return false;
     build<P>(this,
-             {.book = Book::Ybxz,
-              .atlases = {"zsms_lionSay.plist", "ybxz_otherImages.plist"},
+             {.atlases = {"zsms_lionSay.plist", "ybxz_otherImages.plist"},
               .backward = {"backBefore", &ybxz_six::scene, 1.0f}},
              endingArt("ybxz_last.jpg", "ybxz_eng.png", 10), kCues);
     taviSpriteAction(0);

@@ -33,8 +33,7 @@ eng::Ref<ZSMS_GameOverClass> ZSMS_GameOverClass::create() {
 bool ZSMS_GameOverClass::init() {
     if (!initPage(Book::Zsms)) return false;
     build<P>(this,
-             {.book = Book::Zsms,
-              .atlases = {"zsms_lionSay.plist", "zsms_otherImage.plist"},
+             {.atlases = {"zsms_lionSay.plist", "zsms_otherImage.plist"},
               .backward = {"backBefore", &ZSMS_six::scene, 1.0f}},
              endingArt("zsms_last.jpg", "zsms_theend.png", 10), kCues);
     lionAction();

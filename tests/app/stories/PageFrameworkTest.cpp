@@ -1,6 +1,9 @@
 // The page framework's rules, shown on the fox-and-tiger pages: the pending
 // turn, the hot-spot gate, the buttons, going home and teardown.
+#include <filesystem>
 #include "StoryTest.h"
+
+#include "engine/assets/Files.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "stories/hjhw/Five_ProudFox.h"
@@ -150,4 +153,24 @@ TEST_F(StoryTest, TeardownGivesBackAtlasesTexturesAndThePageView) {
     EXPECT_FALSE(frames.hasAtlas("hjhw_otherImages.plist"));
     EXPECT_FALSE(frames.hasAtlas("storyWord.plist"));
     EXPECT_FALSE(textures.contains("hjhw_p2bg.jpg"));
+}
+
+TEST_F(StoryTest, APageWithoutItsAssetsStillNarratesOpensAndTurns) {
+    allowMisses = true;
+    std::string empty = writable() + "/no-assets";
+    std::filesystem::create_directories(empty);
+    eng::Files::shared().setSearchPaths({empty});
+    run(One_hungryTiger::scene());
+    bool said = false;
+    for (auto& e : events("log"))
+        said |= e.str("text") ==
+                "story: One_hungryTiger goes on without atlas \"One_hungryTiger.plist\"";
+    EXPECT_TRUE(said);
+    ASSERT_NE(art(One_hungryTiger::Rabbit), nullptr);  // an empty picture in its place
+    reach(36);
+    EXPECT_TRUE(page()->canTouch);
+    tap(800, 500);  // the animal's rectangle still answers
+    EXPECT_EQ(layerAs<One_hungryTiger>()->animalCount, 1);
+    reach(44.1);
+    EXPECT_EQ(layerName(), "Two_FoxCome");
 }
