@@ -73,6 +73,10 @@ const PageTimeline kTimelines[] = {
 };
 // clang-format on
 
+void PrintTo(const PageTimeline& p, std::ostream* os) {
+    *os << p.name;
+}
+
 class PageTimelineTest : public StoryTest, public ::testing::WithParamInterface<PageTimeline> {};
 
 }  // namespace

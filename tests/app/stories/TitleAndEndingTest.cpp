@@ -38,6 +38,10 @@ const TitleCase kTitles[] = {
 };
 // clang-format on
 
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TitleTest : public StoryTest, public ::testing::WithParamInterface<TitleCase> {};
 
 struct EndingCase {
@@ -65,6 +69,10 @@ const EndingCase kEndings[] = {
      "ybxz_jieshu-2.mp3", 36, 35.5, 42, "ybxz_six", 1.0f, 0},
 };
 // clang-format on
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EndingTest : public StoryTest, public ::testing::WithParamInterface<EndingCase> {
   protected:
