@@ -25,6 +25,7 @@ Host::Host(Options options) : options_(std::move(options)) {
 Host::~Host() {
     Director& d = Director::shared();
     d.reset();  // the running scene exits while the screen and trace still exist
+    stopApp();
     screen_.reset();
     if (Graphics::current() == &lazy_) Graphics::setCurrent(nullptr);
     if (trace_) {
@@ -59,7 +60,7 @@ bool Host::setUp(std::string* error) {
 }
 
 void Host::start() {
-    startApp();
+    startApp(options_);
 }
 
 void Host::setScreen(std::unique_ptr<Screen> screen) {

@@ -71,6 +71,32 @@ const std::vector<Option>& table() {
              o.frames = int(n);
              return true;
          }},
+        {"--demo", nullptr, "show the engine demo instead of the app",
+         [](Options& o, const std::string&) { return o.demo = true; }},
+        {"--tablet", nullptr, "start as on a tablet: the canvas keeps its aspect",
+         [](Options& o, const std::string&) { return o.tablet = true; }},
+        {"--offline", nullptr, "the Java side reports no network",
+         [](Options& o, const std::string&) { return o.offline = true; }},
+        {"--installed", "PKG", "the Java side reports package PKG installed (repeatable)",
+         [](Options& o, const std::string& v) {
+             if (v.empty()) return false;
+             o.installed.push_back(v);
+             return true;
+         }},
+        {"--movie", "S", "the intro movie lasts S seconds (default: 0, ends on the next frame)",
+         [](Options& o, const std::string& v) {
+             char* end = nullptr;
+             double s = std::strtod(v.c_str(), &end);
+             if (v.empty() || *end || !(s >= 0 && s <= 3600)) return false;
+             o.movieSeconds = s;
+             return true;
+         }},
+        {"--close-answer", "yes|no", "headless answer to the close-the-app dialog (default: no)",
+         [](Options& o, const std::string& v) {
+             if (v != "yes" && v != "no") return false;
+             o.closeAnswer = v == "yes";
+             return true;
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };

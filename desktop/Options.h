@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eng::desktop {
 
@@ -17,6 +18,13 @@ struct Options {
     int width = 1024, height = 768;  // window or headless frame, pixels
     int frames = 0;                  // window mode: quit after this many frames (0 = never)
     bool help = false;
+    // The app's Java side.
+    bool demo = false;                   // the engine demo instead of the app
+    bool tablet = false;                 // the tablet flag before launch
+    bool offline = false;                // "isNetWork" answers false
+    std::vector<std::string> installed;  // packages "isAppInstalled" knows
+    double movieSeconds = 0;             // how long the (absent) intro movie lasts
+    bool closeAnswer = false;            // headless answer of the close dialog: yes
 };
 
 // Fills `out` from argv; false with a one-line `error` on a bad command line.

@@ -1,12 +1,32 @@
 #include "desktop/Start.h"
 
+#include <memory>
+
 #include "desktop/Demo.h"
+#include "desktop/DesktopApp.h"
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 
 namespace eng::desktop {
 
-void startApp() {
-    Director::shared().runWithScene(demoScene());
+namespace {
+std::unique_ptr<DesktopApp> app;
 }
+
+void startApp(const Options& options) {
+    if (options.demo) {
+        Director::shared().runWithScene(demoScene());
+        return;
+    }
+    app = std::make_unique<DesktopApp>(options);
+    if (!app->launch()) {
+        log("desktop: the app did not launch");
+        Director::shared().end();
+    }
+}
+
+DesktopApp* runningApp() { return app.get(); }
+
+void stopApp() { app.reset(); }
 
 }  // namespace eng::desktop

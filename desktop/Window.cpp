@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "desktop/DesktopApp.h"
+#include "desktop/Start.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
 
@@ -47,6 +49,13 @@ void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
                 (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
                  e.key.keysym.sym == SDLK_AC_BACK))
                 d.backKey();
+            break;
+        case SDL_WINDOWEVENT:
+            // A minimised window is an app in the background.
+            if (DesktopApp* app = runningApp()) {
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app->enteredBackground();
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) app->willEnterForeground();
+            }
             break;
         default:
             break;

@@ -47,7 +47,7 @@ class Program : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> args(const std::string& script) {
-        return {STORYBOOK_BIN, "--headless",
+        return {STORYBOOK_BIN, "--headless", "--demo",
                 "--script",    script,
                 "--shots",     (dir / "shots").string(),
                 "--data",      (dir / "data").string(),

@@ -1,28 +1,7 @@
 #pragma once
 // The app's Java side as the tests see it: every static method the app calls,
-// answering as configured and recording what it received.
-#include <functional>
-#include <set>
-#include <string>
-#include <vector>
+// answering as configured (network, installed, onPlayMovie, onCloseDialog) and
+// recording what it received. The desktop program plays against the same one.
+#include "desktop/JavaSide.h"
 
-struct JavaStandIn {
-    // Answers.
-    bool network = true;                 // "isNetWork"
-    std::set<std::string> installed;     // packages "isAppInstalled" knows
-    // What the Java side would do next (the harness wires these to the app's exports).
-    std::function<void()> onPlayMovie;   // "sendMSG_PlayVedio"
-    std::function<void()> onCloseDialog; // "sendMSG_ColoseAPPDialog"
-
-    struct Call {
-        std::string method;
-        std::vector<std::string> args;  // texts, ints as decimal
-    };
-    std::vector<Call> calls;
-    std::vector<Call> callsOf(const std::string& method) const;
-
-    // Registers every method in a fresh in-process table (replacing the backend).
-    void install();
-    // Removes one method, to test the missing-method path.
-    void drop(const std::string& cls, const std::string& method, const std::string& sig);
-};
+struct JavaStandIn : eng::desktop::JavaSide {};
