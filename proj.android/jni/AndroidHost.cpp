@@ -1,17 +1,21 @@
 #include "proj.android/jni/AndroidHost.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Notifications.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/android/HostContext.h"
+#include "plugins/ads/PublicADS.h"
 
 namespace android {
 
 namespace {
 constexpr double kLongestStep = 0.25;  // after a stall, don't leap the world ahead
+constexpr auto kWorkerGrace = std::chrono::seconds(1);
 }
 
 AndroidHost& AndroidHost::shared() {
@@ -32,11 +36,14 @@ void AndroidHost::surfaceCreated(int width, int height) {
         height = std::max(height, 1);
     }
     if (!app_) {
-        eng::Director::shared().setFrameSize({float(width), float(height)});
+        eng::Director& d = eng::Director::shared();
+        d.setFrameSize({float(width), float(height)});
+        // Network answers reach the app on this thread, once a frame.
+        d.addFrameHook([](float) { eng::HttpClient::shared().deliver(); });
         attachContext(width, height);
         app_ = std::make_unique<StoryApplication>();
         clockStarted_ = false;
-        if (!app_->launch()) eng::Director::shared().end();
+        if (!app_->launch()) d.end();
         return;
     }
     // The context was lost with everything uploaded to it: start drawing over
@@ -111,6 +118,15 @@ void AndroidHost::touchCancelled(int id, float x, float y) {
     eng::Director::shared().touches().cancelled(id, toDesign(x, y));
 }
 void AndroidHost::backKey() { eng::Director::shared().backKey(); }
+
+void AndroidHost::destroy() {
+    eng::Director::shared().end();
+    auto until = std::chrono::steady_clock::now() + kWorkerGrace;
+    while (PublicADS::workerRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eng::HttpClient::shared().shutdown();
+    shutdown();
+}
 
 void AndroidHost::shutdown() {
     eng::Director::shared().reset();

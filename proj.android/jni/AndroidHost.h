@@ -39,6 +39,10 @@ public:
     void touchCancelled(int id, float x, float y);
     void backKey();
 
+    // The activity is going away: the main loop ends, the fetch under way is
+    // given a moment to hand its request over, and the network thread stops.
+    void destroy();
+
     bool hasView() const { return app_ != nullptr; }
     StoryApplication* app() const { return app_.get(); }
     // Forgets the app and the drawing state (tests; the process end).

@@ -79,4 +79,8 @@ JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeKeyBack(JNIE
     AndroidHost::shared().backKey();
 }
 
+JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeOnDestroy(JNIEnv*, jclass) {
+    AndroidHost::shared().destroy();
+}
+
 }  // extern "C"

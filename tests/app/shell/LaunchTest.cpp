@@ -1,10 +1,13 @@
 // Launch and the intro-movie hand-over, background and foreground, the close
 // dialog's answers, and the Android host's surface (first and re-created).
+#include <chrono>
 #include <memory>
 
 #include "AppHarness.h"
 #include "engine/core/Notifications.h"
+#include "engine/net/HttpClient.h"
 #include "home/ChooseStoryLayer.h"
+#include "plugins/ads/PublicADS.h"
 #include "proj.android/jni/AndroidHost.h"
 #include "shell/ANDROIDPlayMovie.h"
 #include "shell/AndroidToolsForNative.h"
@@ -20,9 +23,26 @@ int logged(const std::vector<eng::TraceEvent>& logs, const std::string& line) {
     return n;
 }
 
+// Launch starts the recommendation fetch; here it goes nowhere and fails at
+// once, and every test waits for it so no worker outlives the test.
+void settleFetch() {
+    auto& http = eng::HttpClient::shared();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((PublicADS::workerRunning() || !http.idle()) && std::chrono::steady_clock::now() < until) {
+        http.deliver();
+        http.waitForAnswer(std::chrono::milliseconds(10));
+    }
+}
+
 class Launch : public AppTest {
 protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        PublicADS::setServerAddress("http://127.0.0.1:0");
+    }
     void TearDown() override {
+        settleFetch();
+        PublicADS::setServerAddress("");
         AppTest::TearDown();
         app.reset();
         StoryApplication::setTablet(false);

@@ -31,6 +31,7 @@ public final class AppDriver {
         out.append("step cancelled frames=").append(frames(3)).append('\n');
         AndroidToolsForNative.nativeCloseApp();
         out.append("step closed frames=").append(frames(3)).append('\n');
+        EngineRenderer.nativeOnDestroy();
 
         System.load(probeLibrary);
         out.append(AppProbe.callAll());

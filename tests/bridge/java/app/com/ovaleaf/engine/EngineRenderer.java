@@ -28,4 +28,6 @@ public final class EngineRenderer {
     public static native void nativeTouchesCancel(int id, float x, float y);
 
     public static native void nativeKeyBack();
+
+    public static native void nativeOnDestroy();
 }
