@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/egl/HeadlessContext.h"
 #include "engine/trace/Trace.h"
 
@@ -56,6 +57,8 @@ bool Host::setUp(std::string* error) {
     d.setFrameSize({float(options_.width), float(options_.height)});
     d.setDesignResolution({1024, 768}, ResolutionPolicy::ShowAll);
     d.setFrameInterval(1.0 / 60);
+    // HTTP answers reach their receivers on this thread, once a frame.
+    d.addFrameHook([](float) { HttpClient::shared().deliver(); });
     return true;
 }
 

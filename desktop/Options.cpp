@@ -97,6 +97,18 @@ const std::vector<Option>& table() {
              o.closeAnswer = v == "yes";
              return true;
          }},
+        {"--rec-server", "URL",
+         "the recommendation server, http(s) address up to the path (default: a demo server "
+         "on 127.0.0.1)",
+         [](Options& o, const std::string& v) {
+             // Only the web: the address must not name a file or another protocol.
+             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) return false;
+             if (v.find_first_of(" \t\r\n") != std::string::npos) return false;
+             o.recServer = v;
+             return true;
+         }},
+        {"--no-rec-server", nullptr, "start no demo recommendation server",
+         [](Options& o, const std::string&) { return o.noRecServer = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -154,7 +166,8 @@ std::string helpText() {
     }
     s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
          "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
-         "  shot NAME | dump NAME | dump - | quit\n";
+         "  shot NAME | dump NAME | dump - | quit\n"
+         "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
 }
 

@@ -25,6 +25,10 @@ struct Options {
     std::vector<std::string> installed;  // packages "isAppInstalled" knows
     double movieSeconds = 0;             // how long the (absent) intro movie lasts
     bool closeAnswer = false;            // headless answer of the close dialog: yes
+    // The recommendation server: an address up to the path ("" = the demo
+    // server on 127.0.0.1, or none with noRecServer).
+    std::string recServer;
+    bool noRecServer = false;
 };
 
 // Fills `out` from argv; false with a one-line `error` on a bad command line.

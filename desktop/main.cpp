@@ -5,6 +5,7 @@
 
 #include "desktop/Host.h"
 #include "desktop/Options.h"
+#include "desktop/RecServer.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/Window.h"
 
@@ -17,6 +18,7 @@ int runHeadless(Host& host) {
     host.start();
     if (o.script.empty()) return 0;  // nothing asked: the app started and that is all
     ScriptRunner runner(host);
+    addNetCommand(runner);
     if (o.script == "-") return runner.run(std::cin, std::cout, true);
     std::ifstream file(o.script);
     if (!file) {
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
+    }
+    // Before the host, so it outlives the app's last request.
+    RecServer recServer;
+    if (!recServer.start(options, &error)) {
+        std::fprintf(stderr, "storybook: %s\n", error.c_str());
+        return 2;
     }
     Host host(options);
     if (!host.setUp(&error)) {
