@@ -17,11 +17,11 @@ DesktopApp::DesktopApp(const Options& options) : options_(options) {
     java_.onPlayMovie = [this] { playMovie(); };
     java_.onCloseDialog = [this] { closeDialog(); };
     java_.onCall = [](const JavaSide::Call& call) {
-        // Analytics go to the trace only; the rest is what a phone would act on.
-        if (call.method == "sendMSG_UmengAnalytics" || call.method == "isNetWork" ||
-            call.method == "sendMSG_PlayVedio" || call.method == "sendMSG_ColoseAPPDialog")
-            return;
-        std::fprintf(stderr, "java: %s\n", describe(call).c_str());
+        // What a phone would act on; analytics go to the trace only, questions
+        // and the movie and dialog are answered here.
+        for (const char* shown :
+             {"sendMSG_downApp", "sendMSG_UpdateMediaImages", "sendMSG_toNetWeixing"})
+            if (call.method == shown) std::fprintf(stderr, "java: %s\n", describe(call).c_str());
     };
 }
 

@@ -14,7 +14,7 @@ class StoryApplication;
 namespace eng::desktop {
 
 class DesktopApp {
-public:
+  public:
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
     DesktopApp(const DesktopApp&) = delete;
@@ -29,7 +29,7 @@ public:
     JavaSide& java() { return java_; }
     StoryApplication* app() const { return app_.get(); }
 
-private:
+  private:
     void playMovie();
     void closeDialog();
 

@@ -86,7 +86,8 @@ void JavaSide::install() {
                if (onCloseDialog) onCloseDialog();
                return false;
            }));
-    t->add(act, "isNetWork", "()Z", method("isNetWork", [this](const JavaArgs&) { return network; }));
+    t->add(act, "isNetWork", "()Z",
+           method("isNetWork", [this](const JavaArgs&) { return network; }));
     t->add(tools, "isAppInstalled", "(Ljava/lang/String;)Z",
            method("isAppInstalled", [this](const JavaArgs& a) {
                return !a.empty() && a[0].isText() && installed.count(a[0].text()) > 0;

@@ -15,7 +15,7 @@ class JavaTable;
 namespace eng::desktop {
 
 class JavaSide {
-public:
+  public:
     // Answers.
     bool network = true;              // "isNetWork"
     std::set<std::string> installed;  // packages "isAppInstalled" knows
@@ -43,7 +43,7 @@ public:
     // Removes one method, to try the missing-method path.
     void drop(const std::string& cls, const std::string& method, const std::string& sig);
 
-private:
+  private:
     eng::JavaTable* table_ = nullptr;  // owned by the Java facility while installed
 };
 

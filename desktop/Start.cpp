@@ -25,8 +25,12 @@ void startApp(const Options& options) {
     }
 }
 
-DesktopApp* runningApp() { return app.get(); }
+DesktopApp* runningApp() {
+    return app.get();
+}
 
-void stopApp() { app.reset(); }
+void stopApp() {
+    app.reset();
+}
 
 }  // namespace eng::desktop

@@ -115,11 +115,11 @@ const Vec2 kTitleAt{240, 695};
 using SceneFn = Ref<eng::Scene> (*)();
 struct MenuEntry {
     const char* event;
-    SceneFn open;             // null: the event only
-    bool eventAfterOpening;   // the event follows building the scene
+    SceneFn open;            // null: the event only
+    bool eventAfterOpening;  // the event follows building the scene
 };
 struct BookMenu {
-    int pictureBase;  // game entries show "botton%d.png" with base + 1, base + 2
+    int pictureBase;       // game entries show "botton%d.png" with base + 1, base + 2
     MenuEntry entries[3];  // story, game one, game two
 };
 // Books 1..4. Screens not in the app are left out: their entries only send the event.
@@ -163,11 +163,19 @@ Ref<eng::Sprite> picture(const std::string& name, bool file = false) {
     return s ? s : eng::Sprite::createEmpty();
 }
 
-int wrapBook(int n) { return (n + 3) % 4 + 1; }  // 0 → 4, 5 → 1
-int previousBook(int n) { return wrapBook(n - 1); }
-int nextBook(int n) { return wrapBook(n + 1); }
+int wrapBook(int n) {
+    return (n + 3) % 4 + 1;
+}  // 0 → 4, 5 → 1
+int previousBook(int n) {
+    return wrapBook(n - 1);
+}
+int nextBook(int n) {
+    return wrapBook(n + 1);
+}
 
-void playEffect(const char* file) { eng::Audio::shared().playEffect(file); }
+void playEffect(const char* file) {
+    eng::Audio::shared().playEffect(file);
+}
 
 }  // namespace
 
@@ -181,7 +189,9 @@ Ref<eng::Scene> ChooseStoryLayer::sceneWithSate(State state, bool entrance) {
     return scene;
 }
 
-Ref<ChooseStoryLayer> ChooseStoryLayer::create() { return eng::create<ChooseStoryLayer>(); }
+Ref<ChooseStoryLayer> ChooseStoryLayer::create() {
+    return eng::create<ChooseStoryLayer>();
+}
 
 bool ChooseStoryLayer::init() {
     if (!Layer::init()) return false;
@@ -209,7 +219,8 @@ bool ChooseStoryLayer::init() {
         Ref<eng::Sprite> cloud = picture(format("cloud%d.png", c.tag - kTagCloud1 + 1));
         cloud->setPosition(kCloudStartX, c.y + float(random.below(uint32_t(c.yRange))));
         add(cloud, 0, c.tag);
-        cloud->run(act::sequence(act::delay(c.firstDelay), act::moveBy(c.firstDuration, kCloudDrift),
+        cloud->run(act::sequence(act::delay(c.firstDelay),
+                                 act::moveBy(c.firstDuration, kCloudDrift),
                                  act::call([this](Node* n) { resetCloud(n); })));
     }
 
@@ -268,7 +279,8 @@ bool ChooseStoryLayer::init() {
     }
 
     if (!secondMenu) schedule("adjustSpriteScale", [this](float dt) { adjustSpriteScale(dt); });
-    schedule("starOut", [this](float dt) { starOut(dt); }, 1.5f);
+    schedule(
+        "starOut", [this](float dt) { starOut(dt); }, 1.5f);
 
     if (secondMenu) {
         chosenBook = current;
@@ -353,10 +365,18 @@ void ChooseStoryLayer::myremove(Node* sprite) {
     if (sprite) sprite->removeFromParent(true);
 }
 
-void ChooseStoryLayer::playBounce() { playEffect("s-bounce.mp3"); }
-void ChooseStoryLayer::playStoryAudio() { playEffect("s-story.mp3"); }
-void ChooseStoryLayer::playGameAudio() { playEffect("s-gamebounce.mp3"); }
-void ChooseStoryLayer::setCanTouch() { setTouchEnabled(true); }
+void ChooseStoryLayer::playBounce() {
+    playEffect("s-bounce.mp3");
+}
+void ChooseStoryLayer::playStoryAudio() {
+    playEffect("s-story.mp3");
+}
+void ChooseStoryLayer::playGameAudio() {
+    playEffect("s-gamebounce.mp3");
+}
+void ChooseStoryLayer::setCanTouch() {
+    setTouchEnabled(true);
+}
 
 void ChooseStoryLayer::showads() {
     if (PublicADS* ads = PublicADS::sharedPublicADS()) ads->setADsShow(this);
@@ -387,7 +407,9 @@ void ChooseStoryLayer::changeSpritePosition(float dx) {
 namespace {
 
 // The slot index q of a book at x: x truncated, then (x + 362) / 362, both toward zero.
-int slotOf(float x) { return (static_cast<int>(x) + int(kSlot)) / int(kSlot); }
+int slotOf(float x) {
+    return (static_cast<int>(x) + int(kSlot)) / int(kSlot);
+}
 
 }  // namespace
 
@@ -535,7 +557,8 @@ void ChooseStoryLayer::onTouchEnded(const eng::Touch& touch) {
         if (pressedNode && !touchMoved && canNavigate) openCorner(pressedNode.get());
     } else {
         Ref<Node> pressed = pressedNode;
-        bool isEntry = pressed && pressed->tag() >= kTagStoryEntry && pressed->tag() <= kTagGameTwoEntry;
+        bool isEntry =
+            pressed && pressed->tag() >= kTagStoryEntry && pressed->tag() <= kTagGameTwoEntry;
         if (touchMoved && isEntry) pressed->setScale(1.0f);
         if (pressed && !touchMoved) {
             if (pressed->tag() == chosenBook) {
@@ -555,7 +578,9 @@ void ChooseStoryLayer::onTouchEnded(const eng::Touch& touch) {
         if (Node* button = childByTag(tag)) button->setScale(1.0f);
 }
 
-void ChooseStoryLayer::onBackKey() { JNItools::callJavaPaseKeyBack(); }
+void ChooseStoryLayer::onBackKey() {
+    JNItools::callJavaPaseKeyBack();
+}
 
 // ---- navigation
 
@@ -607,15 +632,15 @@ void ChooseStoryLayer::openSecondMenu(int c) {
         n->run(act::easeIn(act::moveBy(0.3f, {0, dy}), 2));
     }
     after(0.3f, [this] { playStoryAudio(); });
-    book(previousBook(c))->run(
-        act::sequence(act::delay(0.3f), act::easeOut(act::moveTo(0.5f, kParkedLeft), 3)));
-    book(nextBook(c))->run(
-        act::sequence(act::delay(0.3f), act::easeOut(act::moveTo(0.5f, kParkedRight), 3)));
-    book(c)->run(act::sequence(
-        act::delay(0.8f), act::call([this](Node* n) { setWordVisibleFalse(n); }),
-        act::spawn(act::easeOut(act::moveTo(0.7f, kBackButtonAt), 2),
-                   act::scaleTo(0.7f, kBackButtonScale)),
-        act::call([this](Node* n) { gamesOut(n); })));
+    book(previousBook(c))
+        ->run(act::sequence(act::delay(0.3f), act::easeOut(act::moveTo(0.5f, kParkedLeft), 3)));
+    book(nextBook(c))
+        ->run(act::sequence(act::delay(0.3f), act::easeOut(act::moveTo(0.5f, kParkedRight), 3)));
+    book(c)->run(act::sequence(act::delay(0.8f),
+                               act::call([this](Node* n) { setWordVisibleFalse(n); }),
+                               act::spawn(act::easeOut(act::moveTo(0.7f, kBackButtonAt), 2),
+                                          act::scaleTo(0.7f, kBackButtonScale)),
+                               act::call([this](Node* n) { gamesOut(n); })));
 }
 
 void ChooseStoryLayer::setWordVisibleFalse(Node* b) {
@@ -629,8 +654,8 @@ void ChooseStoryLayer::gamesOut(Node* b) {
     Ref<eng::Animation> glitter = eng::Animation::fromPattern("fireworks%04d.png", 1, 6, 0.2f);
     const int base = kMenus[n - 1].pictureBase;
     for (int j = 0; j < 3; ++j) {
-        Ref<eng::Sprite> entry = picture(j == 0 ? std::string("botton1.png")
-                                                : format("botton%d.png", base + j));
+        Ref<eng::Sprite> entry =
+            picture(j == 0 ? std::string("botton1.png") : format("botton%d.png", base + j));
         entry->setPosition(kBackButtonAt);
         entry->setScale(laidOut ? 1.0f : 0.2f);
         add(entry, 1, kTagStoryEntry + j);
@@ -702,10 +727,12 @@ void ChooseStoryLayer::reappear(Node* b) {
     if (Node* title = b->childByTag(kTagBookTitle)) title->setVisible(true);
     after(0.4f, [this] { playStoryAudio(); });
     const int n = b->tag();
-    book(previousBook(n))->run(act::sequence(
-        act::delay(0.3f), act::easeIn(act::moveTo(0.5f, {kNearLeft, kBookY}), 2)));
-    book(nextBook(n))->run(act::sequence(
-        act::delay(0.3f), act::easeIn(act::moveTo(0.5f, {kNearRight, kBookY}), 2),
-        act::call([this] { restarSchdule(); })));
+    book(previousBook(n))
+        ->run(act::sequence(act::delay(0.3f),
+                            act::easeIn(act::moveTo(0.5f, {kNearLeft, kBookY}), 2)));
+    book(nextBook(n))
+        ->run(act::sequence(act::delay(0.3f),
+                            act::easeIn(act::moveTo(0.5f, {kNearRight, kBookY}), 2),
+                            act::call([this] { restarSchdule(); })));
     chosenBook = 0;
 }

@@ -14,7 +14,7 @@ enum State {
 };
 
 class ChooseStoryLayer : public eng::Layer {
-public:
+  public:
     // Tags of the layer's children.
     enum Tag {
         kTagFlag = 100,
@@ -83,7 +83,7 @@ public:
     bool navigationAllowed() const { return canNavigate; }
     int chosen() const { return chosenBook; }
 
-private:
+  private:
     void openSecondMenu(int book);
     void closeSecondMenu();
     void openEntry(int entryTag);

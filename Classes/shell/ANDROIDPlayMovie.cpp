@@ -17,9 +17,13 @@ ANDROIDPlayMovie* ANDROIDPlayMovie::create(eng::Ref<eng::Scene> home) {
     return pending;
 }
 
-void ANDROIDPlayMovie::PlayVideo() { JNItools::callJavaStaticVoidMathod("sendMSG_PlayVedio"); }
+void ANDROIDPlayMovie::PlayVideo() {
+    JNItools::callJavaStaticVoidMathod("sendMSG_PlayVedio");
+}
 
-ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() { return pending; }
+ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() {
+    return pending;
+}
 
 void ANDROIDPlayMovie::moviePlayEnd() {
     // Unhooked first: running the scene may report back into here.

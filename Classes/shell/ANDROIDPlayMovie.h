@@ -4,7 +4,7 @@
 #include "engine/scene/Scene.h"
 
 class ANDROIDPlayMovie {
-public:
+  public:
     // Parks `home` and becomes the pending controller (replacing one still pending).
     static ANDROIDPlayMovie* create(eng::Ref<eng::Scene> home);
     // Asks the Java side to play the movie ("sendMSG_PlayVedio").
@@ -15,7 +15,7 @@ public:
     // Runs the parked scene and deletes this controller.
     void moviePlayEnd();
 
-private:
+  private:
     explicit ANDROIDPlayMovie(eng::Ref<eng::Scene> home) : home_(std::move(home)) {}
     ~ANDROIDPlayMovie() = default;
     ANDROIDPlayMovie(const ANDROIDPlayMovie&) = delete;

@@ -7,15 +7,21 @@
 
 namespace AndroidToolsForNative {
 
-void nativeisPad(bool isPad) { StoryApplication::setTablet(isPad); }
+void nativeisPad(bool isPad) {
+    StoryApplication::setTablet(isPad);
+}
 
 void nativePlayMovieEnd() {
     eng::log("########ANDROIDPlayMovie  removeMoviePlayer");
     if (ANDROIDPlayMovie* player = ANDROIDPlayMovie::sharePlayer()) player->moviePlayEnd();
 }
 
-void nativeCloseApp() { eng::Director::shared().end(); }
+void nativeCloseApp() {
+    eng::Director::shared().end();
+}
 
-void nativeCancleCloseApp() { eng::Director::shared().resume(); }
+void nativeCancleCloseApp() {
+    eng::Director::shared().resume();
+}
 
 }  // namespace AndroidToolsForNative

@@ -6,7 +6,8 @@
 namespace JNItools {
 
 namespace {
-eng::JavaResult call(const char* cls, const char* name, const char* sig, const eng::JavaArgs& args) {
+eng::JavaResult call(const char* cls, const char* name, const char* sig,
+                     const eng::JavaArgs& args) {
     eng::JavaMethod m = eng::Java::shared().findStatic(cls, name ? name : "", sig);
     if (!m) {
         eng::log("jni:此方法不存在");
@@ -17,7 +18,9 @@ eng::JavaResult call(const char* cls, const char* name, const char* sig, const e
 }
 }  // namespace
 
-void callJavaStaticVoidMathod(const char* name) { call(kActivityClass, name, "()V", {}); }
+void callJavaStaticVoidMathod(const char* name) {
+    call(kActivityClass, name, "()V", {});
+}
 
 void callJavaStaticStringMathod(const char* name, const char* text) {
     call(kActivityClass, name, "(Ljava/lang/String;)V", {eng::JavaArg(text)});
@@ -31,6 +34,8 @@ bool callJavaStaticStringMathodgetbool(const char* name, const char* text) {
     return call(kToolsClass, name, "(Ljava/lang/String;)Z", {eng::JavaArg(text)}).value;
 }
 
-void callJavaPaseKeyBack() { callJavaStaticVoidMathod("sendMSG_ColoseAPPDialog"); }
+void callJavaPaseKeyBack() {
+    callJavaStaticVoidMathod("sendMSG_ColoseAPPDialog");
+}
 
 }  // namespace JNItools

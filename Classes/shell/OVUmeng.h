@@ -13,7 +13,7 @@ enum UMengEventType {
 void sendUmengMsg(const std::string& id, UMengEventType kind);
 
 class OVUmeng {
-public:
+  public:
     static void event(const char* id) { sendUmengMsg(id ? id : "", UMengEvent); }
     static void beginLogPageView(const char* id) { sendUmengMsg(id ? id : "", UMengBeginPageView); }
     static void endLogPageView(const char* id) { sendUmengMsg(id ? id : "", UMengEndPageView); }

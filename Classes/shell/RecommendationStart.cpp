@@ -9,7 +9,9 @@
 #endif
 
 // The request data travels in the body; the address ends with the "?".
-const char* recommendationEndpoint() { return STORYBOOK_REC_SERVER "/api/app/resourcelist_ng.json?"; }
+const char* recommendationEndpoint() {
+    return STORYBOOK_REC_SERVER "/api/app/resourcelist_ng.json?";
+}
 
 void startRecommendationFetch() {
     PublicADS* ads = PublicADS::sharedPublicADS();

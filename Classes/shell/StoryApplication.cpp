@@ -28,8 +28,12 @@ void StoryApplication::setStory(int n) {
     if (StoryApplication* app = shared()) app->currentStory = n;
 }
 
-bool StoryApplication::isTablet() { return tabletFlag; }
-void StoryApplication::setTablet(bool tablet) { tabletFlag = tablet; }
+bool StoryApplication::isTablet() {
+    return tabletFlag;
+}
+void StoryApplication::setTablet(bool tablet) {
+    tabletFlag = tablet;
+}
 
 bool StoryApplication::launch() {
     eng::Director& director = eng::Director::shared();

@@ -4,7 +4,7 @@
 #include "engine/core/Application.h"
 
 class StoryApplication : public eng::Application {
-public:
+  public:
     StoryApplication();
     ~StoryApplication() override;
 

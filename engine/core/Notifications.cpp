@@ -27,7 +27,8 @@ void Notifications::removeAll(const void* owner) {
 }
 
 bool Notifications::alive(int id) const {
-    return std::any_of(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [id](const Entry& e) { return e.id == id; });
 }
 
 void Notifications::post(const std::string& name, Object* object) {
@@ -46,6 +47,8 @@ size_t Notifications::count(const std::string& name) const {
                                              [&](const Entry& e) { return e.name == name; }));
 }
 
-void Notifications::clear() { entries_.clear(); }
+void Notifications::clear() {
+    entries_.clear();
+}
 
 }  // namespace eng

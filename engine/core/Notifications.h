@@ -12,7 +12,7 @@
 namespace eng {
 
 class Notifications {
-public:
+  public:
     using Callback = std::function<void(Object* object)>;
 
     static Notifications& shared();
@@ -28,7 +28,7 @@ public:
     size_t count(const std::string& name) const;
     void clear();
 
-private:
+  private:
     struct Entry {
         int id;
         std::string name;

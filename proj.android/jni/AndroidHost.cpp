@@ -16,7 +16,7 @@ namespace android {
 namespace {
 constexpr double kLongestStep = 0.25;  // after a stall, don't leap the world ahead
 constexpr auto kWorkerGrace = std::chrono::seconds(1);
-}
+}  // namespace
 
 AndroidHost& AndroidHost::shared() {
     static AndroidHost* host = new AndroidHost;  // lives as long as the process
@@ -117,7 +117,9 @@ void AndroidHost::touchEnded(int id, float x, float y) {
 void AndroidHost::touchCancelled(int id, float x, float y) {
     eng::Director::shared().touches().cancelled(id, toDesign(x, y));
 }
-void AndroidHost::backKey() { eng::Director::shared().backKey(); }
+void AndroidHost::backKey() {
+    eng::Director::shared().backKey();
+}
 
 void AndroidHost::destroy() {
     eng::Director::shared().end();

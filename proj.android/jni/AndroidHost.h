@@ -13,7 +13,7 @@
 namespace android {
 
 class AndroidHost {
-public:
+  public:
     static AndroidHost& shared();
 
     // Where the unpacked assets are and where the app may write. Before the surface.
@@ -48,7 +48,7 @@ public:
     // Forgets the app and the drawing state (tests; the process end).
     void shutdown();
 
-private:
+  private:
     AndroidHost() = default;
     // Hooks the drawing up to whatever context the view made current.
     void attachContext(int width, int height);

@@ -26,20 +26,20 @@ JNIEXPORT void JNICALL Java_com_ovaleaf_nativetools_AndroidToolsForNative_native
     AndroidToolsForNative::nativeisPad(isPad != JNI_FALSE);
 }
 
-JNIEXPORT void JNICALL Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativePlayMovieEnd(
-    JNIEnv* env, jclass cls) {
+JNIEXPORT void JNICALL
+Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativePlayMovieEnd(JNIEnv* env, jclass cls) {
     android::rememberAppClasses(env, cls);
     AndroidToolsForNative::nativePlayMovieEnd();
 }
 
-JNIEXPORT void JNICALL Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativeCloseApp(
-    JNIEnv* env, jclass cls) {
+JNIEXPORT void JNICALL
+Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativeCloseApp(JNIEnv* env, jclass cls) {
     android::rememberAppClasses(env, cls);
     AndroidToolsForNative::nativeCloseApp();
 }
 
-JNIEXPORT void JNICALL Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativeCancleCloseApp(
-    JNIEnv* env, jclass cls) {
+JNIEXPORT void JNICALL
+Java_com_ovaleaf_nativetools_AndroidToolsForNative_nativeCancleCloseApp(JNIEnv* env, jclass cls) {
     android::rememberAppClasses(env, cls);
     AndroidToolsForNative::nativeCancleCloseApp();
 }

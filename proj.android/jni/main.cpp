@@ -21,21 +21,23 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeSetPaths(JNIEnv* env,
-                                                                           jclass cls,
-                                                                           jstring assets,
-                                                                           jstring writable) {
+                                                                             jclass cls,
+                                                                             jstring assets,
+                                                                             jstring writable) {
     android::rememberAppClasses(env, cls);
     AndroidHost::shared().setPaths(eng::jni::toUtf8(env, assets), eng::jni::toUtf8(env, writable));
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeInit(JNIEnv* env, jclass cls,
-                                                                       jint width, jint height) {
+                                                                         jint width, jint height) {
     android::rememberAppClasses(env, cls);
     AndroidHost::shared().surfaceCreated(width, height);
 }
 
-JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeOnSurfaceChanged(
-    JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeOnSurfaceChanged(JNIEnv*,
+                                                                                     jclass,
+                                                                                     jint width,
+                                                                                     jint height) {
     AndroidHost::shared().surfaceChanged(width, height);
 }
 
@@ -52,26 +54,26 @@ JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeOnResume(JNI
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeTouchesBegin(JNIEnv*, jclass,
-                                                                               jint id, jfloat x,
-                                                                               jfloat y) {
+                                                                                 jint id, jfloat x,
+                                                                                 jfloat y) {
     AndroidHost::shared().touchBegan(id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeTouchesMove(JNIEnv*, jclass,
-                                                                              jint id, jfloat x,
-                                                                              jfloat y) {
+                                                                                jint id, jfloat x,
+                                                                                jfloat y) {
     AndroidHost::shared().touchMoved(id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeTouchesEnd(JNIEnv*, jclass,
-                                                                             jint id, jfloat x,
-                                                                             jfloat y) {
+                                                                               jint id, jfloat x,
+                                                                               jfloat y) {
     AndroidHost::shared().touchEnded(id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeTouchesCancel(JNIEnv*, jclass,
-                                                                                jint id, jfloat x,
-                                                                                jfloat y) {
+                                                                                  jint id, jfloat x,
+                                                                                  jfloat y) {
     AndroidHost::shared().touchCancelled(id, x, y);
 }
 

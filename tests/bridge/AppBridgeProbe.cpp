@@ -25,7 +25,9 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_ovaleaf_bridgetest_AppProbe_callAl
     int listener = eng::logging::addListener([&](const std::string& l) { logs.push_back(l); });
     eng::jni::rememberClassLoaderOf(env, cls);
     std::ostringstream out;
-    auto answer = [&](const char* label, bool value) { out << "app " << label << " " << value << "\n"; };
+    auto answer = [&](const char* label, bool value) {
+        out << "app " << label << " " << value << "\n";
+    };
 
     JNItools::callJavaStaticVoidMathod("sendMSG_toNetWeixing");
     JNItools::callJavaStaticStringMathod("sendMSG_UpdateMediaImages", "");
@@ -34,8 +36,8 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_ovaleaf_bridgetest_AppProbe_callAl
         "sendMSG_downApp",
         R"({"appname":"小画家","downurl":"http://example.invalid/a.apk","apppackage":"com.example.app"})");
     answer("isNetWork", JNItools::callJavaStaticVoidMathodgetbool("isNetWork"));
-    answer("installed", JNItools::callJavaStaticStringMathodgetbool("isAppInstalled",
-                                                                    "com.ovaleaf.installed"));
+    answer("installed",
+           JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", "com.ovaleaf.installed"));
     answer("installed-empty", JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", ""));
     OVUmeng::event("mainPage-ClickParentRead");
     OVUmeng::endLogPageView("OVCanvasScene");

@@ -21,13 +21,14 @@ int count(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
     namespace fs = std::filesystem;
-    fs::path writable = fs::temp_directory_path() / ("storybook-jvm-" + std::to_string(std::random_device{}()));
+    fs::path writable =
+        fs::temp_directory_path() / ("storybook-jvm-" + std::to_string(std::random_device{}()));
     fs::create_directories(writable);
-    bridge::ChildRun run = bridge::runChild(
-        {BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES, "bridgehost.AppMain",
-         BRIDGE_APP_CLASSES, BRIDGE_APP_LIBRARY, BRIDGE_APP_PROBE, STORYBOOK_ASSET_DIR,
-         writable.string()},
-        bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
+    bridge::ChildRun run =
+        bridge::runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
+                          "bridgehost.AppMain", BRIDGE_APP_CLASSES, BRIDGE_APP_LIBRARY,
+                          BRIDGE_APP_PROBE, STORYBOOK_ASSET_DIR, writable.string()},
+                         bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     std::error_code ec;
     fs::remove_all(writable, ec);
     SCOPED_TRACE(run.output);

@@ -22,8 +22,8 @@ struct ChildRun {
 };
 
 // Runs `argv` with extra environment entries; kills it after `limit`.
-inline ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                  std::chrono::seconds limit) {
+inline ChildRun runChild(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv, std::chrono::seconds limit) {
     ChildRun run;
     int fds[2];
     if (::pipe(fds) != 0) return run;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class AppProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("storybook-app-" +
@@ -29,8 +29,10 @@ protected:
     int play(const std::string& script, std::vector<std::string> extra = {}) {
         fs::path file = dir / "script.txt";
         std::ofstream(file) << script;
-        std::vector<std::string> a = {STORYBOOK_BIN, "--headless", "--script", file.string(),
-                                      "--data",      (dir / "data").string(), "--seed", "5",
+        std::vector<std::string> a = {STORYBOOK_BIN, "--headless",
+                                      "--script",    file.string(),
+                                      "--data",      (dir / "data").string(),
+                                      "--seed",      "5",
                                       "--trace",     (dir / "trace.jsonl").string()};
         a.insert(a.end(), extra.begin(), extra.end());
         Child c(a);

@@ -19,7 +19,7 @@ namespace {
 using Xs = std::vector<float>;
 
 class Home : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         app = std::make_unique<StoryApplication>();
@@ -90,11 +90,8 @@ TEST_F(Home, TheCurrentBookIsCentredFullSizeAndUnshaded) {
         Xs xs;
     } cases[] = {
         {0, {150, 512, 874, 1236}},  // first launch: none chosen, book 2
-        {1, {512, 874, 1236, 150}},
-        {2, {150, 512, 874, 1236}},
-        {3, {1236, 150, 512, 874}},
-        {4, {874, 1236, 150, 512}},
-        {9, {150, 512, 874, 1236}},
+        {1, {512, 874, 1236, 150}}, {2, {150, 512, 874, 1236}}, {3, {1236, 150, 512, 874}},
+        {4, {874, 1236, 150, 512}}, {9, {150, 512, 874, 1236}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
@@ -150,9 +147,9 @@ TEST_F(Home, ADragSnapsOneSlotAndTheCentredBookBecomesCurrent) {
 
 TEST_F(Home, TheBookFallingOffOneEndComesRoundToTheOther) {
     struct Case {
-        float to;       // one move from x 700
-        Xs whileHeld;   // right after the move
-        Xs settled;     // after the release's snap
+        float to;      // one move from x 700
+        Xs whileHeld;  // right after the move
+        Xs settled;    // after the release's snap
         int story;
     } cases[] = {
         // Right: the leftmost reaches 265, the rightmost jumps 362 to its left.
@@ -463,8 +460,9 @@ TEST_F(Home, TwoQuickTapsOnACornerButtonGiveOneEventAndOneSceneChange) {
         SCOPED_TRACE(c.event);
         show(StateCarousel, false);
         down(c.x, c.y);
-        EXPECT_FLOAT_EQ(home()->childByTag(c.x < 512 ? ChooseStoryLayer::kTagBoxButton
-                                                     : ChooseStoryLayer::kTagParentButton)
+        EXPECT_FLOAT_EQ(home()
+                            ->childByTag(c.x < 512 ? ChooseStoryLayer::kTagBoxButton
+                                                   : ChooseStoryLayer::kTagParentButton)
                             ->scale(),
                         1.1f);
         EXPECT_EQ(played("c-dianji.mp3"), 1);

@@ -20,7 +20,8 @@ TEST_F(AppTest, JavaCallsReachTheirClassesAndMissingMethodsAreLogged) {
 
     OVUmeng::beginLogPageView("ChooseStoryLayer");
     OVUmeng::event("mainPage-ClickParentRead");
-    EXPECT_EQ(analytics(), (std::vector<std::string>{"ChooseStoryLayer:1", "mainPage-ClickParentRead:0"}));
+    EXPECT_EQ(analytics(),
+              (std::vector<std::string>{"ChooseStoryLayer:1", "mainPage-ClickParentRead:0"}));
     java.drop(JNItools::kActivityClass, "sendMSG_UmengAnalytics", "(Ljava/lang/String;I)V");
     size_t logs = events("log").size();
     OVUmeng::endLogPageView("ChooseStoryLayer");

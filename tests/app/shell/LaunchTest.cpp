@@ -28,14 +28,15 @@ int logged(const std::vector<eng::TraceEvent>& logs, const std::string& line) {
 void settleFetch() {
     auto& http = eng::HttpClient::shared();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((PublicADS::workerRunning() || !http.idle()) && std::chrono::steady_clock::now() < until) {
+    while ((PublicADS::workerRunning() || !http.idle()) &&
+           std::chrono::steady_clock::now() < until) {
         http.deliver();
         http.waitForAnswer(std::chrono::milliseconds(10));
     }
 }
 
 class Launch : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         PublicADS::setServerAddress("http://127.0.0.1:0");
@@ -201,8 +202,10 @@ TEST(Notifications, CallbacksRunInOrderAndMayRemoveEachOther) {
         n.remove(second);  // removed during the post: not called
     });
     second = n.add("x", [&](eng::Object*) { calls.push_back("second"); });
-    n.add("x", [&](eng::Object*) { calls.push_back("third"); }, &owner);
-    n.add("y", [&](eng::Object*) { calls.push_back("other name"); }, &owner);
+    n.add(
+        "x", [&](eng::Object*) { calls.push_back("third"); }, &owner);
+    n.add(
+        "y", [&](eng::Object*) { calls.push_back("other name"); }, &owner);
     n.post("x");
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
     n.removeAll(&owner);
