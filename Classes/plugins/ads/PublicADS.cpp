@@ -3,9 +3,13 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "engine/assets/Files.h"
 #include "engine/assets/TextureCache.h"
@@ -211,7 +215,21 @@ bool PublicADS::workerRunning() {
     return workers.load(std::memory_order_acquire) > 0;
 }
 
+namespace {
+// A process that ends right after launch must not pull the HTTP client away
+// from under a worker that is still handing its request over.
+void waitForWorkersAtExit() {
+    for (int i = 0; i < 1000 && PublicADS::workerRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
 int PublicADS::getAds_thread_start() {
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] {
+        eng::HttpClient::shared();  // made first, so it is destroyed after the hook runs
+        std::atexit(waitForWorkersAtExit);
+    });
     pthread_attr_t attr;
     int rc = pthread_attr_init(&attr);
     if (rc != 0) {
