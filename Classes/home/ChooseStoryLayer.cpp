@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "drawing/OVCanvasScene.h"
@@ -21,6 +20,8 @@
 #include "shell/OVUmeng.h"
 #include "shell/StoryApplication.h"
 #include "stories/hjhw/One_hungryTiger.h"
+#include "stories/ybxz/ybxz_one.h"
+#include "stories/zsms/ZSMS_one.h"
 
 using eng::Node;
 using eng::Ref;
@@ -129,11 +130,11 @@ const BookMenu kMenus[4] = {
       {"hjhwGame_Monster", &OVMonsterScene::scene, false},
       {"hjhwGame_LadyBug", nullptr, false}}},
     {5,
-     {{"twoMenu_zsmu_Story", nullptr, false},
+     {{"twoMenu_zsmu_Story", &ZSMS_one::scene, false},
       {"zsmsGame_Card", nullptr, true},
       {"zsmsGame_Bubble", nullptr, false}}},
     {7,
-     {{"twoMenu_ybxz_Story", nullptr, false},
+     {{"twoMenu_ybxz_Story", &ybxz_one::scene, false},
       {"ybxzGame_SeaFP", nullptr, false},
       {"ybxzGame_Cloud", nullptr, false}}},
     // The frog book opens nothing from here.
