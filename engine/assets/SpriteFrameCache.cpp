@@ -140,26 +140,26 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
     atlasUsers_[plistFile] = 1;
     for (const auto& [name, entry] : frames.asDict()) {
         std::string why;
-        auto spec = readFrame(entry, &why);
-        if (!spec) {
+        auto parsed = readFrame(entry, &why);
+        if (!parsed) {
             log("atlas: \"%s\": frame \"%s\" skipped: %s", plistFile.c_str(), name.c_str(),
                 why.c_str());
             files.noteMiss(plistFile + ":" + name);
             continue;
         }
-        float w = spec->rotated ? spec->rect.size.height : spec->rect.size.width;
-        float h = spec->rotated ? spec->rect.size.width : spec->rect.size.height;
-        if (spec->rect.minX() + w > texture->width() || spec->rect.minY() + h > texture->height())
+        float w = parsed->rotated ? parsed->rect.size.height : parsed->rect.size.width;
+        float h = parsed->rotated ? parsed->rect.size.width : parsed->rect.size.height;
+        if (parsed->rect.minX() + w > texture->width() || parsed->rect.minY() + h > texture->height())
             log("atlas: \"%s\": frame \"%s\" reaches outside its %dx%d sheet", plistFile.c_str(),
                 name.c_str(), texture->width(), texture->height());
         put(name, plistFile,
-            SpriteFrame::make(texture, spec->rect, spec->rotated, spec->offset, spec->original,
+            SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset, parsed->original,
                               name));
         for (const PlistValue& alias : entry["aliases"].asArray()) {
             std::string other = alias.asString();
             if (other.empty() || other == name) continue;
             put(other, plistFile,
-                SpriteFrame::make(texture, spec->rect, spec->rotated, spec->offset, spec->original,
+                SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset, parsed->original,
                                   other));
         }
     }
