@@ -49,6 +49,12 @@ void TouchDispatcher::began(int id, Vec2 p) {
         std::erase_if(active_, [id](auto& x) { return x.touch.id == id; });
 }
 
+Ref<Object> TouchDispatcher::holdOf(TouchTarget* target) const {
+    for (auto& e : entries_)
+        if (e.target == target) return Ref<Object>(e.keepAlive);
+    return {};
+}
+
 void TouchDispatcher::moved(int id, Vec2 p) {
     if (!enabled_) return;
     Active* a = find(id);
@@ -58,13 +64,12 @@ void TouchDispatcher::moved(int id, Vec2 p) {
     Touch touch = a->touch;
     std::vector<TouchTarget*> claimants = a->claimants;
     for (TouchTarget* t : claimants) {
+        // An earlier handler may have removed this target (remove() drops its claims).
         Active* now = find(id);
         if (!now ||
             std::find(now->claimants.begin(), now->claimants.end(), t) == now->claimants.end())
             continue;
-        Ref<Object> hold;
-        for (auto& e : entries_)
-            if (e.target == t) hold = Ref<Object>(e.keepAlive);
+        Ref<Object> hold = holdOf(t);
         t->onTouchMoved(touch);
     }
 }
@@ -79,9 +84,7 @@ void TouchDispatcher::finish(int id, Vec2 p, bool cancel) {
     std::erase_if(active_, [id](auto& x) { return x.touch.id == id; });
     for (TouchTarget* t : claimants) {
         if (!contains(t)) continue;  // removed by an earlier handler
-        Ref<Object> hold;
-        for (auto& e : entries_)
-            if (e.target == t) hold = Ref<Object>(e.keepAlive);
+        Ref<Object> hold = holdOf(t);
         if (cancel)
             t->onTouchCancelled(touch);
         else

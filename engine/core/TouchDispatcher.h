@@ -44,6 +44,8 @@ class TouchDispatcher {
         std::vector<TouchTarget*> claimants;
     };
     void finish(int id, Vec2 p, bool cancel);
+    // A handle on the target's keep-alive object for the length of one call.
+    Ref<Object> holdOf(TouchTarget* target) const;
     Active* find(int id);
     std::vector<Entry> entries_;
     std::vector<Active> active_;
