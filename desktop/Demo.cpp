@@ -7,6 +7,8 @@
 #include "engine/assets/Files.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
+#include "engine/effects/GridActions.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
@@ -68,7 +70,16 @@ bool DemoLayer::init() {
     }));
     spinner->setPosition(256, 420);
     spinner->run(act::forever(act::rotateBy(4, 360)));
+    // The grid effects in turn: waves, then a shake.
+    spinner->run(act::forever(act::sequence(act::gridWaves(2.0f, {12, 12}, 2, 6, true, true),
+                                            act::gridShake(1.0f, {12, 12}, 4, false))));
     add(spinner, 5, kSpinner);
+
+    if (Files::shared().exists("sticker.plist"))
+        if (Ref<ParticleSystem> glitter = ParticleSystem::create("sticker.plist")) {
+            glitter->setPosition(900, 300);
+            add(glitter, 7, kGlitter);
+        }
 
     Ref<Sprite> walker = Sprite::createWithTexture(disc(90, {60, 170, 80}, "demo green"));
     walker->setPosition(620, 300);

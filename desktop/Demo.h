@@ -1,7 +1,7 @@
 #pragma once
-// A small scene that exercises the engine until the app takes over: pictures
-// from the asset pack (or drawn here when the pack is missing), a label, an
-// image-button menu and running actions.
+// A small scene that exercises the engine (storybook --demo): pictures from the
+// asset pack (or drawn here when the pack is missing), a label, an image-button
+// menu, running actions, grid effects and a particle system.
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
@@ -25,6 +25,7 @@ class DemoLayer : public Layer {
         kMenu = 30,
         kButton = 31,
         kSticker = 40,  // + 0..2, atlas frames when the pack has them
+        kGlitter = 50,
     };
 
     bool init();
