@@ -149,18 +149,19 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
         }
         float w = parsed->rotated ? parsed->rect.size.height : parsed->rect.size.width;
         float h = parsed->rotated ? parsed->rect.size.width : parsed->rect.size.height;
-        if (parsed->rect.minX() + w > texture->width() || parsed->rect.minY() + h > texture->height())
+        if (parsed->rect.minX() + w > texture->width() ||
+            parsed->rect.minY() + h > texture->height())
             log("atlas: \"%s\": frame \"%s\" reaches outside its %dx%d sheet", plistFile.c_str(),
                 name.c_str(), texture->width(), texture->height());
         put(name, plistFile,
-            SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset, parsed->original,
-                              name));
+            SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset,
+                              parsed->original, name));
         for (const PlistValue& alias : entry["aliases"].asArray()) {
             std::string other = alias.asString();
             if (other.empty() || other == name) continue;
             put(other, plistFile,
-                SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset, parsed->original,
-                                  other));
+                SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset,
+                                  parsed->original, other));
         }
     }
     return true;

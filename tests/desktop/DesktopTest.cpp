@@ -47,11 +47,17 @@ class Program : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> args(const std::string& script) {
-        return {STORYBOOK_BIN, "--headless", "--demo",
-                "--script",    script,
-                "--shots",     (dir / "shots").string(),
-                "--data",      (dir / "data").string(),
-                "--seed",      "7"};
+        return {STORYBOOK_BIN,
+                "--headless",
+                "--demo",
+                "--script",
+                script,
+                "--shots",
+                (dir / "shots").string(),
+                "--data",
+                (dir / "data").string(),
+                "--seed",
+                "7"};
     }
     std::string scriptFile(const std::string& text) {
         fs::path p = dir / "script.txt";

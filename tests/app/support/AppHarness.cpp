@@ -62,17 +62,27 @@ void AppTest::TearDown() {
     fs::remove_all(dir_, ec);
 }
 
-void AppTest::run(eng::Ref<eng::Scene> s) { eng::Director::shared().runWithScene(std::move(s)); }
+void AppTest::run(eng::Ref<eng::Scene> s) {
+    eng::Director::shared().runWithScene(std::move(s));
+}
 
 void AppTest::frames(int n) {
     for (int i = 0; i < n; ++i) eng::Director::shared().step(kFrame);
 }
 
-void AppTest::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
+void AppTest::wait(double seconds) {
+    frames(static_cast<int>(std::lround(seconds * 60)));
+}
 
-void AppTest::down(float x, float y) { eng::Director::shared().touchBegan(1, {x, y}); }
-void AppTest::move(float x, float y) { eng::Director::shared().touchMoved(1, {x, y}); }
-void AppTest::up(float x, float y) { eng::Director::shared().touchEnded(1, {x, y}); }
+void AppTest::down(float x, float y) {
+    eng::Director::shared().touchBegan(1, {x, y});
+}
+void AppTest::move(float x, float y) {
+    eng::Director::shared().touchMoved(1, {x, y});
+}
+void AppTest::up(float x, float y) {
+    eng::Director::shared().touchEnded(1, {x, y});
+}
 
 void AppTest::tap(float x, float y) {
     down(x, y);
@@ -91,9 +101,13 @@ void AppTest::drag(float x1, float y1, float x2, float y2, double seconds) {
     up(x2, y2);
 }
 
-void AppTest::back() { eng::Director::shared().backKey(); }
+void AppTest::back() {
+    eng::Director::shared().backKey();
+}
 
-eng::Scene* AppTest::scene() const { return eng::Director::shared().runningScene(); }
+eng::Scene* AppTest::scene() const {
+    return eng::Director::shared().runningScene();
+}
 
 eng::Layer* AppTest::layer() const {
     eng::Scene* s = scene();
@@ -134,4 +148,6 @@ std::vector<std::string> AppTest::analytics() const {
     return out;
 }
 
-void AppTest::clearTrace() { eng::Trace::shared().clear(); }
+void AppTest::clearTrace() {
+    eng::Trace::shared().clear();
+}

@@ -14,7 +14,7 @@
 #include "engine/trace/Trace.h"
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -43,7 +43,7 @@ protected:
     eng::Node* node(std::initializer_list<int> tags) const;
     // Trace helpers.
     std::vector<eng::TraceEvent> events(const std::string& ev) const;
-    std::vector<std::string> effects() const;  // files of "effect" events, in order
+    std::vector<std::string> effects() const;    // files of "effect" events, in order
     std::vector<std::string> analytics() const;  // "id:kind"
     void clearTrace();
     std::string writable() const { return dir_; }
@@ -53,7 +53,7 @@ protected:
     // Asset misses fail the test unless a test expects them.
     bool allowMisses = false;
 
-private:
+  private:
     std::string dir_;
     int hook_ = 0;
 };
