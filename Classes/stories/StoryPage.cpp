@@ -108,13 +108,15 @@ void StoryPage::begin(Info info) {
 }
 
 void StoryPage::addArt(const Art& a) {
-    bool file = a.kind == Art::Background || a.kind == Art::File || a.kind == Art::Light;
+    bool strip = a.kind == Art::Strip || a.kind == Art::FileStrip;
+    bool file = a.kind == Art::Background || a.kind == Art::File || a.kind == Art::Light ||
+                a.kind == Art::FileStrip;
     eng::Ref<eng::Sprite> s = picture(a.picture, file);
     s->setPosition(a.position);
     if (a.scale != 1) s->setScale(a.scale);
     Art::Start start = a.start;
     if (start == Art::Default)
-        start = a.kind == Art::Strip                          ? Art::Transparent
+        start = strip                                         ? Art::Transparent
                 : a.kind == Art::Light || a.kind == Art::Card ? Art::Hidden
                                                               : Art::Shown;
     if (start == Art::Transparent) s->setOpacity(0);
@@ -131,7 +133,7 @@ void StoryPage::addArt(const Art& a) {
     }
     parent->add(s, a.z, a.tag);
     setArt(a.id, s);
-    if (a.kind == Art::Strip) strips_.push_back(a.id);
+    if (strip) strips_.push_back(a.id);
     if (a.kind == Art::Light) lights_.push_back(a.id);
 }
 
@@ -393,7 +395,7 @@ void StoryPage::fire(size_t index) {
     if (eng::Sprite* l = art(s.light)) l->setVisible(false);
     if (eng::Sprite* h = art(s.hides)) h->setVisible(false);
     if (eng::Sprite* c = art(s.card)) c->setVisible(true);
-    play(s.sound);
+    if (!s.soundLast) play(s.sound);
     std::string tail = std::to_string(index) + "." + std::to_string(++firings_);
     if (s.react) {
         if (s.after > 0)
@@ -402,6 +404,7 @@ void StoryPage::fire(size_t index) {
         else
             s.react();
     }
+    if (s.soundLast) play(s.sound);
     if (s.reopen >= 0)
         scheduleOnce(
             "reopen." + tail, [this](float) { openTouch(); }, s.reopen);

@@ -40,6 +40,7 @@ class StoryPage : public eng::Layer {
             Strip,       // a sentence strip (atlas frame): transparent, numbered in table order
             Light,       // a hint light (picture file): hidden until showLight
             Card,        // a word card (atlas frame): hidden until its spot fires
+            FileStrip,   // a sentence strip drawn as a picture file
         };
         enum Start { Default, Shown, Transparent, Hidden, Unscaled };
         int id;  // the page's own name for it
@@ -86,6 +87,7 @@ class StoryPage : public eng::Layer {
         float reopen = 0;        // the page's gate operation runs this long after firing; kNever
         bool P::*own = nullptr;  // a gate of the spot's own, cleared on firing
         Gate shared = Gate::Closes;
+        bool soundLast = false;  // the sound follows the reaction instead of leading it
     };
 
     struct Turn {
@@ -158,9 +160,9 @@ class StoryPage : public eng::Layer {
                       : std::function<void()>());
         }
         for (const Spot<P>& s : spots) {
-            SpotRun r{s.light, s.hides, s.rect,  s.body,   s.card,
-                      s.sound, {},      s.after, s.reopen, s.own ? &(page->*s.own) : nullptr,
-                      s.shared};
+            SpotRun r{s.light,  s.hides,    s.rect,  s.body,   s.card,
+                      s.sound,  {},         s.after, s.reopen, s.own ? &(page->*s.own) : nullptr,
+                      s.shared, s.soundLast};
             if (auto fn = s.react) r.react = [page, fn] { (page->*fn)(); };
             spots_.push_back(std::move(r));
         }
@@ -218,6 +220,7 @@ class StoryPage : public eng::Layer {
         float after, reopen;
         bool* own;
         Gate shared;
+        bool soundLast;
     };
 
     void begin(Info info);

@@ -118,12 +118,13 @@ TEST_P(TitleTest, TheStartButtonPlaysTheTitleAndTurnsToPageOne) {
     EXPECT_FLOAT_EQ(turn.fields["duration"].asFloat(), 1.0f);
     EXPECT_EQ(events("effects-stop").size(), c.silences ? 1u : 0u);
 
-    // Gone after the turn, the title leaves its atlas to whoever still uses it.
+    // Gone after the turn, the title leaves its atlas to whoever still uses it:
+    // page one may hold it too, and once page one is gone as well, so is the atlas.
     reach(touched + c.delay + 1.2);
     EXPECT_EQ(layerName(), c.pageOne);
-    if (std::string(c.name) != "NYFirst") {  // page one of this story holds it again
-        EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas(c.atlas));
-    }
+    tap(45, 723);  // page one's home button
+    reach(touched + c.delay + 2.5);
+    EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas(c.atlas));
 }
 
 TEST_P(TitleTest, TheBackKeyTurnsOnlyWhereTheStorySaysSo) {
