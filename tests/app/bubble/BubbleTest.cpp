@@ -4,6 +4,8 @@
 #include "AppHarness.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Object.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Settings.h"
@@ -382,6 +384,11 @@ TEST_P(BubbleWinTest, TenRightAnswersWinTheBrushAndTheRewardLeadsToTheStorysMenu
     EXPECT_EQ(layerName(), "ChooseStoryLayer");
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBubbleScene:2"), a.end());
+    // The game leaves nothing behind: neither itself nor its atlases.
+    EXPECT_EQ(eng::objects::live<OVBubbleScene>(), 0);
+    auto& frames = eng::SpriteFrameCache::shared();
+    EXPECT_FALSE(frames.hasAtlas("game6BubbleScene.plist"));
+    EXPECT_FALSE(frames.hasAtlas("jdzw_bigFishEat.plist"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Brushes, BubbleWinTest, ::testing::Values(Win{false, 5}, Win{true, 10}),
