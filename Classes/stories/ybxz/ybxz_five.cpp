@@ -64,7 +64,8 @@ bool ybxz_five::init() {
              {.atlases = {"ybxz_otherImages.plist", "ImagesClassFive.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingTheNext", &ybxz_six::scene, 1.0f},
               .backward = {"backBefore", &ybxz_four::scene, 1.0f},
-              .openAt = 47},
+              .openAt = 47,
+              .buttonsFirst = false},
              kArt, kCues, kSpots);
     return true;
 }

@@ -65,7 +65,8 @@ bool ybxz_one::init() {
               .forward = {"bgIsBecomeingTheNext", &ybxz_two::scene, 1.0f},
               .openAt = 38,
               .analytics = "ybxz_one",
-              .startsMusic = true},
+              .startsMusic = true,
+              .buttonsFirst = false},
              kArt, kCues, kSpots);
     if (eng::Sprite* bg = art(Bg))
         bg->run(act::sequence(act::delay(4), act::moveBy(9, {-150, 0}), act::delay(2),

@@ -55,7 +55,8 @@ bool ybxz_six::init() {
              {.atlases = {"ybxz_otherImages.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingTheNext", &ybxz_GameOverClass::scene, 1.0f},
               .backward = {"backBefore", &ybxz_five::scene, 1.0f},
-              .openAt = 30},
+              .openAt = 30,
+              .buttonsFirst = false},
              kArt, kCues, kSpots);
     return true;
 }

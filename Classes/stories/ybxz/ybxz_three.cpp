@@ -66,7 +66,8 @@ bool ybxz_three::init() {
              {.atlases = {"ybxz_otherImages.plist", "ImagesClassTwo.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingTheNext", &ybxz_four::scene, 1.0f},
               .backward = {"backBefore", &ybxz_two::scene, 1.0f},
-              .openAt = 38},
+              .openAt = 38,
+              .buttonsFirst = false},
              kArt, kCues, kSpots);
     // The bird swoops down, pecks up a beakful of mud and flies off with it.
     if (eng::Sprite* splash = art(Splash)) {

@@ -59,7 +59,8 @@ bool ybxz_two::init() {
              {.atlases = {"ybxz_otherImages.plist", "ImagesClassTwo.plist", "storyWord.plist"},
               .forward = {"bgIsBecomeingTheNext", &ybxz_three::scene, 1.0f},
               .backward = {"backBefore", &ybxz_one::scene, 1.0f},
-              .openAt = 39.5f},
+              .openAt = 39.5f,
+              .buttonsFirst = false},
              kArt, kCues, kSpots);
     // The camera follows the fisherman in, looks closer, and steps back out.
     if (eng::Sprite* bg = art(Bg))

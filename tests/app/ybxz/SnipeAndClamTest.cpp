@@ -359,6 +359,18 @@ TEST_P(SpotTest, FiresByItsRectangleAndAgainByItsLightAfterTheReopen) {
 INSTANTIATE_TEST_SUITE_P(SnipeAndClam, SpotTest, ::testing::ValuesIn(kSpotCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StoryTest, WhereTheShellMeetsTheNextButtonTheSpotGoesFirst) {
+    run(ybxz_five::scene());
+    reach(47.5);
+    tap(960, 70);  // the shell's rectangle and the next button
+    auto fx = effects();
+    ASSERT_GE(fx.size(), 2u);
+    EXPECT_EQ(fx[fx.size() - 2], "ybxz_ke.mp3");
+    EXPECT_EQ(fx.back(), "game3-dianji.mp3");
+    EXPECT_TRUE(art(Five::Card5)->visible());
+    EXPECT_EQ(scenes(), (std::vector<std::string>{"ybxz_five", "ybxz_six"}));  // on its release
+}
+
 TEST_F(StoryTest, PageFourTurnsAtItsTimeWhateverTheChildDoes) {
     run(ybxz_four::scene());
     eng::Node* next = page()->button(StoryPage::Button::Next);
