@@ -68,10 +68,12 @@ class LadyBugTest : public AppTest {
         for (int p = 0; p < pairs; ++p) {
             auto [a, b] = matching();
             ASSERT_TRUE(a && b) << "pair " << p;
+            int k = wordUnder(a);
             touch(a);
             touch(b);
             ASSERT_EQ(game()->pairsFound, p + 1);
             wait(1.75);
+            EXPECT_EQ(card(20 + k)->position(), game()->shelfSlots[size_t(p)]) << "pair " << p;
         }
     }
     std::vector<eng::Vec2> bugPositions() const {
@@ -111,7 +113,7 @@ TEST_F(LadyBugTest, BuildsTheMeadowAndDealsTwoLowPairsAfterTwoAndAHalfSeconds) {
         for (int tag : {60 + k, 20 + k}) {
             eng::Sprite* c = card(tag);
             ASSERT_TRUE(c) << tag;
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "hjhw%04d.png", k + 1);
             EXPECT_EQ(c->frameName(), name);
             EXPECT_EQ(c->zOrder(), 25);
@@ -432,6 +434,17 @@ TEST_F(LadyBugTest, ALevelButtonMidPairDiscardsTheDealAndItsPendingNextDeal) {
     for (auto* bug : onTable()) EXPECT_EQ(bug->actionCount(), 0u);
     wait(2);
     EXPECT_TRUE(game()->canPickFirst && game()->canPickSecond);
+}
+
+TEST_F(LadyBugTest, ALevelButtonBeforeTheFirstDealTakesItsPlace) {
+    wait(1.0);
+    press(52);
+    EXPECT_EQ(game()->colourTurn, 1);
+    EXPECT_EQ(onTable().size(), 8u);
+    wait(2.0);
+    EXPECT_EQ(game()->colourTurn, 1);
+    EXPECT_EQ(game()->levelCode, 52);
+    EXPECT_EQ(game()->lion->frameName().rfind("d000", 0), 0u);  // the lion still settles
 }
 
 struct WinCase {
