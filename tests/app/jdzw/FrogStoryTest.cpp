@@ -428,6 +428,42 @@ TEST_F(StoryTest, TheBackButtonTurnsBackAndPageOneStartsTheMusicAgain) {
     EXPECT_EQ(events("music-stop").size(), 1u);
 }
 
+struct BackTurn {
+    const char* from;
+    eng::Ref<eng::Scene> (*scene)();
+    const char* to;
+};
+
+const BackTurn kBackTurns[] = {
+    {"Jdzw_two", &Jdzw_two::scene, "Jdzw_one"},     {"Jdzw_three", &Jdzw_three::scene, "Jdzw_two"},
+    {"Jdzw_four", &Jdzw_four::scene, "Jdzw_three"}, {"Jdzw_five", &Jdzw_five::scene, "Jdzw_four"},
+    {"Jdzw_six", &Jdzw_six::scene, "Jdzw_five"},
+};
+
+void PrintTo(const BackTurn& b, std::ostream* os) {
+    *os << b.from;
+}
+
+class FrogBackTest : public StoryTest, public ::testing::WithParamInterface<BackTurn> {};
+
+TEST_P(FrogBackTest, TheBackButtonTurnsBackToThePageBefore) {
+    const BackTurn& b = GetParam();
+    run(b.scene());
+    reach(2);
+    tap(kBack[0], kBack[1]);
+    auto got = events("scene");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].str("layer"), b.to);
+    EXPECT_EQ(got[1].str("transition"), "pageTurn");
+    EXPECT_TRUE(got[1].fields["backwards"].asBool());
+    EXPECT_FLOAT_EQ(got[1].fields["duration"].asFloat(), 0.8f);
+    EXPECT_EQ(events("effects-stop").size(), 1u);
+    EXPECT_TRUE(events("music-stop").empty());  // the music goes on
+}
+
+INSTANTIATE_TEST_SUITE_P(Frog, FrogBackTest, ::testing::ValuesIn(kBackTurns),
+                         [](const auto& info) { return std::string(info.param.from); });
+
 TEST_F(StoryTest, TheWholeFrogStoryReadsItselfFromPageOneToTheSecondMenu) {
     run(Jdzw_one::scene());
     while (layerName() != "ChooseStoryLayer" && eng::Director::shared().time() < 400) frames(1);
