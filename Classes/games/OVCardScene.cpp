@@ -284,9 +284,11 @@ void OVCardScene::startDeal(int level) {
         uint32_t b = random.next() % size;
         std::swap(dealWords[a], dealWords[b]);
     }
-    for (size_t i = 0; i < dealWords.size() && i < closedCards.size(); ++i) {
-        int w = std::stoi(dealWords[i]);
-        if (eng::Sprite* word = sprite(w)) word->setPosition(cardSlots[i]);
+    for (size_t i = 0; i < closedCards.size() && i < cardFaces.size(); ++i) {
+        // Cards left off the table lose the word of an earlier deal, so a word
+        // tag only ever finds the card that shows it.
+        int w = i < dealWords.size() ? std::stoi(dealWords[i]) : 0;
+        if (eng::Sprite* word = w ? sprite(w) : nullptr) word->setPosition(cardSlots[i]);
         closedCards[i]->setTag(kBackTag + w);
         cardFaces[i]->setTag(kFaceTag + w);
     }

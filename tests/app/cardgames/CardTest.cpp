@@ -203,6 +203,16 @@ TEST_F(CardTest, EachLevelButtonDealsItsLayout) {
     }
     // The first low deal of the start was cancelled by the first press.
     EXPECT_EQ(game()->levelCode, 52);
+    // After a bigger deal, a card shows its own face, not one left off the table.
+    chooseLevel(kLevels[0]);
+    int w = dealt()[0];
+    turnWord(w);
+    wait(0.55);
+    for (auto& f : game()->cardFaces)
+        if (f->tag() == 800 + w) {
+            EXPECT_EQ(f->position(), kLevels[0].slots[0]);
+            EXPECT_FLOAT_EQ(f->scaleX(), 1);
+        }
 }
 
 TEST_F(CardTest, AMatchedPairSpinsOffAndFliesToTheBoardAndNoThirdCardTurnsMeanwhile) {
