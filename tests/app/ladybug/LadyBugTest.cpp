@@ -5,6 +5,7 @@
 #include "AppHarness.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Settings.h"
 #include "games/OVLadyBugScene.h"
@@ -502,6 +503,9 @@ TEST_P(LadyBugWinTest, ClearingTheLevelsDealsWinsItsBrushAfterThreePointOne) {
     EXPECT_EQ(layerName(), "ChooseStoryLayer");
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVLadyBugScene:2"), a.end());
+    // The game is gone with its atlas.
+    EXPECT_EQ(eng::objects::live<OVLadyBugScene>(), 0);
+    EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game1LadyBugImage.plist"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LadyBugWinTest,
