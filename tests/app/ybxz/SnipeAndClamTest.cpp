@@ -5,6 +5,7 @@
 
 #include "StoryTest.h"
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/effects/GridActions.h"
 #include "stories/ybxz/ybxz_GameOverClass.h"
 #include "stories/ybxz/ybxz_five.h"
 #include "stories/ybxz/ybxz_four.h"
@@ -227,6 +228,48 @@ TEST_P(PageTimelineTest, PlaysItsTimelineAndTurnsByItself) {
 
 INSTANTIATE_TEST_SUITE_P(SnipeAndClam, PageTimelineTest, ::testing::ValuesIn(kTimelines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the distortions
+
+TEST_F(StoryTest, TheMudRipplesAndTheBeakfulShakes) {
+    auto waves = [](eng::Sprite* s) { return dynamic_cast<eng::GridWaves*>(s->visitHook()); };
+    auto shake = [](eng::Sprite* s) { return dynamic_cast<eng::GridShake*>(s->visitHook()); };
+    const eng::GridSize grid{10, 10};
+
+    run(ybxz_two::scene());
+    reach(34.4);
+    EXPECT_EQ(waves(art(Two::Mud)), nullptr);
+    reach(35);
+    eng::GridWaves* w = waves(art(Two::Mud));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->grid(), grid);
+    EXPECT_EQ(w->waves(), 2);
+    EXPECT_FLOAT_EQ(w->amplitude(), 5);
+    EXPECT_NEAR(w->duration(), 5, 1e-6);
+    reach(39.55);
+    EXPECT_EQ(waves(art(Two::Mud)), nullptr);
+
+    run(ybxz_three::scene());
+    frames(1);
+    w = waves(art(Three::Splash));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->grid(), grid);
+    EXPECT_EQ(w->waves(), 2);
+    EXPECT_FLOAT_EQ(w->amplitude(), 5);
+    EXPECT_NEAR(w->duration(), 6, 1e-6);
+    double start = eng::Director::shared().time();
+    reach(start + 15.15);
+    EXPECT_EQ(shake(art(Three::BeakMud)), nullptr);  // it flies to the clam first
+    reach(start + 15.25);
+    eng::GridShake* g = shake(art(Three::BeakMud));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->grid(), grid);
+    EXPECT_EQ(g->range(), 3);
+    EXPECT_TRUE(g->depth());
+    EXPECT_NEAR(g->duration(), 1, 1e-6);
+    reach(start + 16.25);
+    EXPECT_EQ(shake(art(Three::BeakMud)), nullptr);
+}
 
 // ---- the spots
 
