@@ -191,7 +191,10 @@ bool OVBubbleScene::init() {
         auto sprite =
             p.isFile ? eng::Sprite::create(p.picture) : eng::Sprite::createWithFrame(p.picture);
         // A missing picture leaves an empty stand-in, so the game still plays.
-        if (!sprite) sprite = eng::Sprite::createEmpty();
+        if (!sprite) {
+            eng::log("bubble game: no picture %s", p.picture);
+            sprite = eng::Sprite::createEmpty();
+        }
         sprite->setPosition(p.position);
         sprite->setScale(p.scale);
         add(sprite, p.z);
@@ -473,7 +476,7 @@ bool OVBubbleScene::onTouchBegan(const eng::Touch& touch) {
         if (bubble->tag() == kFirstBubbleTag + targetWord)
             answerRight();
         else
-            answerWrong(bubble.get());
+            answerWrong();
         break;
     }
     return true;
@@ -498,9 +501,7 @@ void OVBubbleScene::answerRight() {
     }
 }
 
-void OVBubbleScene::answerWrong(eng::Sprite* touched) {
-    eng::log("bubble game: touched %d, looking for %d", touched->tag() - kFirstBubbleTag,
-             targetWord);
+void OVBubbleScene::answerWrong() {
     sadAction();
     wrongWordAndPaoBaopo();
     scheduleOnce(

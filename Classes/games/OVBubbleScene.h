@@ -82,7 +82,7 @@ class OVBubbleScene : public OVMainBaseScene {
 
   private:
     void answerRight();
-    void answerWrong(eng::Sprite* touched);
+    void answerWrong();
     void restartVoiceRepeat();
     eng::Sprite* wordOf(const eng::Sprite* bubble) const;
 

@@ -341,6 +341,26 @@ TEST_F(BubbleTest, TurnsGrowToThreeBubblesAfterThreeRightAndToFourAfterSix) {
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(node({1000 + i})->visible()) << i;
 }
 
+TEST_F(BubbleTest, ThePauseDialogFreezesTheTurnAndItsButtonsAnswerNoBubble) {
+    OVBubbleScene* g = game();
+    ASSERT_TRUE(waitForOpen());
+    std::string voice = g->wordVoices[size_t(g->targetWord)];
+    back();
+    wait(1.0);
+    ASSERT_TRUE(g->isPaused);
+    tapAt(targetBubble());
+    wait(10);  // the repeat stands still with the engine
+    EXPECT_EQ(count(voice), 1);
+    // Continue stands over the second bubble of a two-bubble turn.
+    tap(606, 384);
+    EXPECT_FALSE(g->isPaused);
+    EXPECT_EQ(g->rightCount, 0);
+    EXPECT_TRUE(g->answerOpen);
+    wait(0.35);
+    tapAt(targetBubble());
+    EXPECT_EQ(g->rightCount, 1);
+}
+
 // A whole game won, first with nothing owned, then with brush 5 already owned.
 struct Win {
     bool ownsFive;
@@ -386,9 +406,9 @@ TEST_P(BubbleWinTest, TenRightAnswersWinTheBrushAndTheRewardLeadsToTheStorysMenu
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBubbleScene:2"), a.end());
     // The game leaves nothing behind: neither itself nor its atlases.
     EXPECT_EQ(eng::objects::live<OVBubbleScene>(), 0);
-    auto& frames = eng::SpriteFrameCache::shared();
-    EXPECT_FALSE(frames.hasAtlas("game6BubbleScene.plist"));
-    EXPECT_FALSE(frames.hasAtlas("jdzw_bigFishEat.plist"));
+    auto& cache = eng::SpriteFrameCache::shared();
+    EXPECT_FALSE(cache.hasAtlas("game6BubbleScene.plist"));
+    EXPECT_FALSE(cache.hasAtlas("jdzw_bigFishEat.plist"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Brushes, BubbleWinTest, ::testing::Values(Win{false, 5}, Win{true, 10}),
