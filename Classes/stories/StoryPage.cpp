@@ -413,7 +413,10 @@ void StoryPage::fire(size_t index) {
 void StoryPage::onTouchEnded(const eng::Touch& touch) {
     eng::Vec2 p = toNode(touch.location);
     if (canAutoTurn) armTurn(kTurnAfterTouch);
-    if (hits(Button::Home, p)) requestHome();
+    if (hits(Button::Home, p)) {
+        if (info_.homePressedOnRelease) button(Button::Home)->setScale(kPressedScale);
+        requestHome();
+    }
     if (hits(Button::Next, p)) turnForward();
     if (hits(Button::Back, p)) turnBackward();
 }

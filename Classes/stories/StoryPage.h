@@ -106,6 +106,7 @@ class StoryPage : public eng::Layer {
         bool buttonsFirst = true;      // button feedback before the hot-spots
         bool touchCancelsTurn = true;  // a touch that begins cancels the pending turn
         bool backKey = true;
+        bool homePressedOnRelease = false;  // a release on home shows it pressed before leaving
     };
 
     enum class Button { Next, Back, Home };

@@ -65,7 +65,8 @@ bool ZSMS_five::init() {
               .forward = {"bgIsBecomeingTheNext", &ZSMS_six::scene, 1.0f},
               .backward = {nullptr, &ZSMS_four::scene, 1.0f},
               .openAt = kOpenAt,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     return true;
 }

@@ -63,7 +63,8 @@ bool ZSMS_four::init() {
               .forward = {"bgIsBecomeingTheNext", &ZSMS_five::scene, 1.0f},
               .backward = {nullptr, &ZSMS_three::scene, 1.0f},
               .openAt = kOpenAt,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     if (eng::Sprite* bg = art(Bg)) bg->run(act::scaleTo(kZoomOut, 1.0f));
     return true;

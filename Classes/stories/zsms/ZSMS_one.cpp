@@ -69,7 +69,8 @@ bool ZSMS_one::init() {
               .openAt = kOpenAt,
               .analytics = "ZSMS_one",
               .startsMusic = true,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     play("zsms_timu.mp3");
     settle(Bg, kSettle);

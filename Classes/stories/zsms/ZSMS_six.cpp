@@ -59,7 +59,8 @@ bool ZSMS_six::init() {
               .forward = {"bgIsBecomeingTheNext", &ZSMS_GameOverClass::scene, 1.0f},
               .backward = {nullptr, &ZSMS_five::scene, 1.0f},
               .openAt = kOpenAt,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     return true;
 }

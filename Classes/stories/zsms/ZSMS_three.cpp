@@ -78,7 +78,8 @@ bool ZSMS_three::init() {
               .forward = {"bgIsBecomeingTheNext", &ZSMS_four::scene, 1.0f},
               .backward = {nullptr, &ZSMS_two::scene, 1.0f},
               .openAt = kOpenAt,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     settle(Bg, kSettle);
     return true;

@@ -97,7 +97,8 @@ bool ZSMS_two::init() {
               .forward = {"bgIsBecomeingTheNext", &ZSMS_three::scene, 1.0f},
               .backward = {nullptr, &ZSMS_one::scene, 1.0f},
               .openAt = kOpenAt,
-              .buttonsFirst = false},
+              .buttonsFirst = false,
+              .homePressedOnRelease = true},
              kArt, kCues, kSpots);
     return true;
 }

@@ -500,10 +500,15 @@ TEST_F(StoryTest, HomeButtonAndBackKeyLeaveForTheSecondMenuAndGiveBackTheAtlases
         run(ZSMS_three::scene());
         reach(eng::Director::shared().time() + 2);
         clearTrace();
-        if (key)
+        eng::Ref<eng::Node> home(page()->button(StoryPage::Button::Home));
+        if (key) {
             back();
-        else
-            tap(45, 723);
+        } else {  // a touch that slides onto the home button and ends there
+            down(300, 700);
+            frames(1);
+            up(45, 723);
+            EXPECT_FLOAT_EQ(home->scale(), 1.2f);
+        }
         ASSERT_EQ(scenes(), (std::vector<std::string>{"ChooseStoryLayer"}));
         EXPECT_EQ(events("music-stop").size(), 1u);
         EXPECT_EQ(events("effects-stop").size(), 1u);
