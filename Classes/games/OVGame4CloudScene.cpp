@@ -109,6 +109,7 @@ const eng::Vec2 kLeftCloudPlace{262, 482};
 const eng::Vec2 kRightCloudStart{1144, 482};
 const eng::Vec2 kRightCloudPlace{715, 482};
 constexpr int kCloudZ = 10;
+constexpr int kEnterAction = 1;
 // The drop areas round the clouds, edges included.
 struct Area {
     float x0, x1, y0, y1;
@@ -482,6 +483,15 @@ bool OVGame4CloudScene::onTouchBegan(const eng::Touch& touch) {
         c->setScale(1.3f);
         draggedTag = c->tag();
         dragTouch_ = touch.id;
+        // The pause dialog takes the layer's touch away and the finger's end
+        // never arrives: the character would hang in the air and block every
+        // later pick. Watch for that while it is held.
+        schedule("dropLostDrag", [this](float) {
+            if (touchEnabled() || draggedTag == -1) return;
+            sendBack(word(draggedTag));
+            draggedTag = -1;
+            unschedule("dropLostDrag");
+        });
     }
     return true;
 }
@@ -495,6 +505,7 @@ void OVGame4CloudScene::onTouchMoved(const eng::Touch& touch) {
 void OVGame4CloudScene::onTouchEnded(const eng::Touch& touch) {
     // Only the finger that holds the character drops it.
     if (draggedTag == -1 || touch.id != dragTouch_) return;
+    unschedule("dropLostDrag");
     eng::Vec2 p = toNode(touch.location);
     bool onLeft = kLeftArea.contains(p) && targetTag >= kFirstBTag;
     bool onRight = kRightArea.contains(p) && targetTag >= kFirstATag && targetTag <= 38;
@@ -588,7 +599,10 @@ void OVGame4CloudScene::cloudsEnter(bool first) {
         if (first)
             steps.push_back(
                 act::call([this](eng::Node* n) { cloudChangeBig(static_cast<eng::Sprite*>(n)); }));
-        cloud->run(act::sequence(steps));
+        // Both sides ask for new clouds at the same moment: one entry, or the
+        // bobs would add up.
+        cloud->stopActionsByTag(kEnterAction);
+        cloud->run(act::sequence(steps))->setTag(kEnterAction);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Settings.h"
@@ -337,6 +338,27 @@ TEST_F(CloudTest, OneCharacterIsHeldAtATimeAndFollowsTheFingerAboveIt) {
     up(o.x, o.y);
 }
 
+TEST_F(CloudTest, ACharacterHeldWhenThePauseDialogOpensGoesHomeAndThePlayGoesOn) {
+    ASSERT_TRUE(waitForLayout());
+    eng::Sprite* right = partner();
+    eng::Vec2 home = right->position();
+    down(home.x, home.y);
+    move(300, 300);
+    eng::Director::shared().touchBegan(2, {33, 737});  // another finger on pause
+    eng::Director::shared().touchEnded(2, {33, 737});
+    wait(0.7);
+    ASSERT_TRUE(game()->isPaused);
+    up(300, 300);   // the layer no longer hears this finger
+    tap(606, 384);  // continue
+    wait(0.4);
+    EXPECT_EQ(game()->draggedTag, -1);
+    EXPECT_EQ(right->position(), home);
+    EXPECT_FLOAT_EQ(right->scale(), 1.0f);
+    EXPECT_TRUE(game()->dragOpen);
+    dragTo(right, emptyCloud());
+    EXPECT_EQ(game()->rightCount, 1);
+}
+
 TEST_F(CloudTest, AWrongCharacterGoesHomeTheRightOnePulsesAndTheCloudsPuffAway) {
     ASSERT_TRUE(waitForLayout());
     OVGame4CloudScene* g = game();
@@ -381,8 +403,12 @@ TEST_F(CloudTest, AWrongCharacterGoesHomeTheRightOnePulsesAndTheCloudsPuffAway) 
     EXPECT_TRUE(g->leftCloud->visible());
     EXPECT_TRUE(g->rightCloud->visible());
     EXPECT_FLOAT_EQ(node({60})->scaleY(), 0);
-    wait(1.0);
-    EXPECT_EQ(g->leftCloud->position().x, 262);
+    wait(0.9);
+    // Both sides bring the clouds back at once, yet they bob only 5 up.
+    float highest = 0;
+    for (int i = 0; i < 30; ++i, frames(1)) highest = std::max(highest, g->leftCloud->position().y);
+    EXPECT_NEAR(highest, 487, 0.05);
+    EXPECT_EQ(g->leftCloud->position(), eng::Vec2(262, 482));
     EXPECT_EQ(g->rightCloud->position().x, 715);
 
     auto wrongVoices = 0;
@@ -596,6 +622,7 @@ TEST_F(CloudTest, TenRightWordsWinBrushFifteenThenEighteenAndHomeLeadsToTheStory
     EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
     frames(2);
     EXPECT_EQ(layerName(), "ChooseStoryLayer");
+    EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game4CloudScene.plist"));
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVGame4CloudScene:2"), a.end());
 }
