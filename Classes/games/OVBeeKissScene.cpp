@@ -476,6 +476,8 @@ bool OVBeeKissScene::onTouchBegan(const eng::Touch& touch) {
         dragOpen = false;
         eng::Audio::shared().playEffect("game3-dianji.mp3");
         dragStart = c->position();
+        c->stopAllActions();  // a reminder's pulse would go on in the child's hand
+        c->setScale(1.0f);
         draggedTag = c->tag();
         dragTouch_ = touch.id;
     }

@@ -403,6 +403,11 @@ bool OVBigFishEatScene::onTouchBegan(const eng::Touch& touch) {
         if (!answerOpen || !b->boundingBox().contains(p)) continue;
         unschedule("rightIsWarning");
         answerOpen = false;
+        // A reminder's pulse would fight the answer's own animations.
+        for (auto& other : turnBoards) {
+            other->stopAllActions();
+            other->setScale(1.0f);
+        }
         if (b->tag() == targetWord + kFirstBoardTag)
             answerRight(b.get(), p);
         else

@@ -457,3 +457,15 @@ TEST_F(BeeTest, TenRightWordsWinBrushSixAndTheRewardLeadsToTheStorysMenu) {
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBeeKissScene:2"), a.end());
 }
+
+TEST_F(BeeTest, ACandidatePickedUpDuringTheRemindersPulseStaysItsSize) {
+    ASSERT_TRUE(waitForLayout());
+    wait(9.9);  // the asked character is pulsing
+    ASSERT_GT(asked()->scale(), 1.05f);
+    eng::Vec2 p = grip(asked());
+    down(p.x, p.y);
+    EXPECT_FLOAT_EQ(asked()->scale(), 1.0f);
+    wait(0.5);
+    EXPECT_FLOAT_EQ(asked()->scale(), 1.0f);
+    up(p.x, p.y);
+}

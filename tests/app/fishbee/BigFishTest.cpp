@@ -413,3 +413,17 @@ TEST_F(BigFishTest, TenRightAnswersWinBrushEightAndTheRewardLeadsToTheStorysMenu
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBigFishEatScene:2"), a.end());
 }
+
+TEST_F(BigFishTest, AnAnswerDuringTheRemindersPulseIsNotDisturbedByIt) {
+    ASSERT_TRUE(waitForAsk());
+    wait(10.2);  // the right board is pulsing
+    ASSERT_GT(rightBoard()->scale(), 1.05f);
+    eng::Sprite* right = rightBoard();
+    double t0 = now();
+    touch(right);
+    wait(0.2);  // the pulse stopped with the answer: the board waits at its size
+    EXPECT_FLOAT_EQ(right->scale(), 1.0f);
+    wait(1.05 - (now() - t0));  // moved to the mouth at 0.6 s, then up to 1.6 by 1.05 s
+    EXPECT_NEAR(right->scale(), 1.6f, 0.02);
+    EXPECT_EQ(right->position(), eng::Vec2(761, 450));
+}
