@@ -373,8 +373,11 @@ void OVCardScene::chooseLevel(int level) {
     dealsWon = 0;
     eng::Audio::shared().playEffect("game8-xuanguan.mp3");
     // A waiting next deal or brush reward goes with the old level.
+    const bool lionWaits = isScheduled("waitAction");
     unscheduleAll();
     stopAllActions();
+    // The lion would keep talking or stand frozen if its idle went with them.
+    if (lionWaits) waitAction();
     (this->*l->start)();
     // An action rather than a timer: a match inside the deal must not cancel it.
     run(act::sequence(act::delay(l->dealTime), act::call([this] { openAllClick(); })));

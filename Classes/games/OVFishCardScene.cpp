@@ -449,8 +449,11 @@ void OVFishCardScene::chooseLevel(int level) {
     dealsWon = 0;
     eng::Audio::shared().playEffect("game8-xuanguan.mp3");
     // A waiting next deal or brush reward goes with the old level.
+    const bool lionWaits = isScheduled("exchangeAction");
     unscheduleAll();
     stopAllActions();
+    // The lion would stand frozen on its last frame if its idle went with them.
+    if (lionWaits) exchangeAction();
     (this->*l->start)();
     run(act::sequence(act::delay(l->dealTime), act::call([this] { openAllClick(); })));
 }

@@ -170,6 +170,20 @@ TEST_F(CardTest, BuildsTheTableAndDealsTheLowLevelAfterThreeSeconds) {
     EXPECT_EQ(node({202})->position(), eng::Vec2(-200, -200));
 }
 
+TEST_F(CardTest, ALevelChosenWhileTheLionTalksLetsItIdle) {
+    wait(1);
+    tap(kLevels[1].button[0].x, kLevels[1].button[0].y);
+    wait(3);
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+        seen.insert(game()->mascot->frameName());
+        wait(0.3);
+    }
+    for (const char* talking : {"lion0022.png", "lion0023.png", "lion0024.png", "lion0025.png"})
+        EXPECT_FALSE(seen.count(talking)) << talking;
+    EXPECT_TRUE(seen.count("lion0011.png"));
+}
+
 TEST_F(CardTest, EachLevelButtonDealsItsLayout) {
     for (const LevelCase& l : kLevels) {
         for (int r = 0; r < 2; ++r) {

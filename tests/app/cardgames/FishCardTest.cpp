@@ -228,6 +228,22 @@ TEST_F(FishCardTest, AFoundPairGathersOnItsBAnimalAndPickingReopensAfterThreeSec
     EXPECT_EQ(count("game8-dianji.mp3"), 3);
 }
 
+TEST_F(FishCardTest, ALevelChosenWhileTheLionCheersLetsItIdleAgain) {
+    wait(3.6);
+    int k = OVFishCardScene::characterOf(dealt()[0]);
+    turnWord(20 + k);
+    turnWord(60 + k);
+    wait(0.5);
+    tap(kLevels[1].button.x, kLevels[1].button.y);
+    wait(2);
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        seen.insert(game()->mascot->frameName());
+        wait(0.1);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"game2_waitlion1.png", "game2_waitlion2.png"}));
+}
+
 TEST_F(FishCardTest, ADifferentPairTurnsBackAndPickingReopensAfterOnePointSix) {
     wait(3.6);
     int a = dealt()[0];
