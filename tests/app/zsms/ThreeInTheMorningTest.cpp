@@ -519,6 +519,7 @@ TEST_F(StoryTest, HomeButtonAndBackKeyLeaveForTheSecondMenuAndGiveBackTheAtlases
 
 TEST_F(StoryTest, TheWholeStoryReadsItselfFromPageOneToTheSecondMenu) {
     run(ZSMS_one::scene());
+    EXPECT_EQ(eng::objects::live("ZSMS_one"), 1);
     while (layerName() != "ChooseStoryLayer" && eng::Director::shared().time() < 400) frames(1);
     struct Turn {
         const char* to;
@@ -556,6 +557,10 @@ TEST_F(StoryTest, TheWholeStoryReadsItselfFromPageOneToTheSecondMenu) {
     ASSERT_FALSE(views.empty());
     EXPECT_EQ(views.front(), "ZSMS_one:1");
     EXPECT_EQ(std::count(views.begin(), views.end(), "ZSMS_one:2"), 1);
+    // Every page is gone once the home menu runs.
+    for (const char* name : {"ZSMS_one", "ZSMS_two", "ZSMS_three", "ZSMS_four", "ZSMS_five",
+                             "ZSMS_six", "ZSMS_GameOverClass"})
+        EXPECT_EQ(eng::objects::live(name), 0) << name;
     for (const char* atlas : {"zsms_Imgesone.plist", "zsms_imageThree.plist",
                               "ImagesClassSix.plist", "zsms_otherImage.plist"})
         EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas(atlas)) << atlas;
