@@ -151,9 +151,25 @@ TEST_F(BubbleTest, TheFirstTurnIsBlownAndOpensOnlyAfterItsFirstReading) {
     EXPECT_EQ(g->targetPosition, word(g->targetWord)->position());
     wait(0.6);  // 6.6 s: the blow ends, the figure idles
     EXPECT_EQ(g->mascot->frameName().rfind("game6_s65wait", 0), 0u) << g->mascot->frameName();
-    wait(1.0);  // 7.6 s: the pipe is down again
+    wait(0.4);  // 7.0 s: every bubble has left the pipe for the same patch, turning
+    for (auto& c : g->children()) {
+        if (c->tag() < 30 || (c->tag() > 35 && c->tag() != OVBubbleScene::kPlainBubbleTag))
+            continue;
+        if (c->tag() <= 35 && c->scale() == 0) continue;  // a word bubble not blown this turn
+        eng::Vec2 p = c->position();
+        EXPECT_TRUE(p.x >= 505 && p.x <= 597 && p.y >= 119 && p.y <= 221) << p.x << ", " << p.y;
+        float spin = std::abs(c->rotation());
+        EXPECT_TRUE(spin >= 29 && spin <= 90) << c->tag() << ": " << spin;
+    }
+    wait(0.6);  // 7.6 s: the pipe is down again
     EXPECT_EQ(g->pipe->position(), eng::Vec2(735, -104));
-    wait(2.1);  // 9.7 s: every plain bubble has burst and gone
+    wait(1.9);  // 9.5 s: the plain bubbles have grown to half or whole size
+    for (auto& c : g->children())
+        if (c->tag() == OVBubbleScene::kPlainBubbleTag) {
+            EXPECT_GE(c->scale(), 0.45f);
+            EXPECT_LE(c->scale(), 1.0001f);
+        }
+    wait(0.2);  // 9.7 s: every plain bubble has burst and gone
     EXPECT_EQ(plainBubbles(), 0);
     EXPECT_EQ(count("game6-podiao.mp3"), blown);
     EXPECT_EQ(turnBubblePositions(), (std::vector<eng::Vec2>{{348, 561}, {619, 457}}));
