@@ -13,6 +13,11 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
+#include "games/OVBubbleScene.h"
+#include "games/OVCardScene.h"
+#include "games/OVFishCardScene.h"
+#include "games/OVGame4CloudScene.h"
+#include "games/OVLadyBugScene.h"
 #include "games/OVMonsterScene.h"
 #include "parentread/OVParentReadScene.h"
 #include "plugins/ads/PublicADS.h"
@@ -128,15 +133,15 @@ const BookMenu kMenus[4] = {
     {3,
      {{"twoMenu_hjhw_Story", &One_hungryTiger::scene, false},
       {"hjhwGame_Monster", &OVMonsterScene::scene, false},
-      {"hjhwGame_LadyBug", nullptr, false}}},
+      {"hjhwGame_LadyBug", &OVLadyBugScene::scene, false}}},
     {5,
      {{"twoMenu_zsmu_Story", &ZSMS_one::scene, false},
-      {"zsmsGame_Card", nullptr, true},
-      {"zsmsGame_Bubble", nullptr, false}}},
+      {"zsmsGame_Card", &OVCardScene::scene, true},
+      {"zsmsGame_Bubble", &OVBubbleScene::scene, false}}},
     {7,
      {{"twoMenu_ybxz_Story", &ybxz_one::scene, false},
-      {"ybxzGame_SeaFP", nullptr, false},
-      {"ybxzGame_Cloud", nullptr, false}}},
+      {"ybxzGame_SeaFP", &OVFishCardScene::scene, false},
+      {"ybxzGame_Cloud", &OVGame4CloudScene::scene, false}}},
     // The frog book opens nothing from here.
     {1,
      {{"twoMenu_jdzw_Story", nullptr, false},
