@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Settings.h"
@@ -456,6 +457,9 @@ TEST_F(BeeTest, TenRightWordsWinBrushSixAndTheRewardLeadsToTheStorysMenu) {
     EXPECT_EQ(layerName(), "ChooseStoryLayer");
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBeeKissScene:2"), a.end());
+    // The game leaves nothing behind.
+    EXPECT_EQ(eng::objects::live<OVBeeKissScene>(), 0);
+    EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game3BeeKissImage.plist"));
 }
 
 TEST_F(BeeTest, ACandidatePickedUpDuringTheRemindersPulseStaysItsSize) {

@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Settings.h"
@@ -412,6 +413,9 @@ TEST_F(BigFishTest, TenRightAnswersWinBrushEightAndTheRewardLeadsToTheStorysMenu
     EXPECT_EQ(layerName(), "ChooseStoryLayer");
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVBigFishEatScene:2"), a.end());
+    // The game leaves nothing behind.
+    EXPECT_EQ(eng::objects::live<OVBigFishEatScene>(), 0);
+    EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("jdzw_bigFishEat.plist"));
 }
 
 TEST_F(BigFishTest, AnAnswerDuringTheRemindersPulseIsNotDisturbedByIt) {
