@@ -19,6 +19,16 @@ void TouchDispatcher::remove(TouchTarget* target) {
     for (auto& a : active_) std::erase(a.claimants, target);
 }
 
+void TouchDispatcher::withdraw(TouchTarget* target) {
+    Ref<Object> hold = holdOf(target);
+    std::vector<Touch> claimed;
+    for (auto& a : active_)
+        if (std::find(a.claimants.begin(), a.claimants.end(), target) != a.claimants.end())
+            claimed.push_back(a.touch);
+    remove(target);
+    for (const Touch& t : claimed) target->onTouchCancelled(t);
+}
+
 bool TouchDispatcher::contains(TouchTarget* target) const {
     return std::any_of(entries_.begin(), entries_.end(),
                        [&](const Entry& e) { return e.target == target; });

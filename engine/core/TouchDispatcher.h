@@ -15,6 +15,9 @@ class TouchDispatcher {
     // `keepAlive` (usually the target's node) is held while a touch is being delivered.
     void add(TouchTarget* target, int priority, bool swallow, Object* keepAlive = nullptr);
     void remove(TouchTarget* target);
+    // Removes the target and tells it that the touches it claimed were taken
+    // away (onTouchCancelled), so it doesn't wait for an end that never comes.
+    void withdraw(TouchTarget* target);
     bool contains(TouchTarget* target) const;
     // Off while a transition runs: every touch event is dropped, and touches
     // in progress are forgotten when it comes back on.

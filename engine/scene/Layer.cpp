@@ -32,14 +32,25 @@ void Layer::setBackKeyEnabled(bool on) {
 
 void Layer::syncRegistration() {
     Director& d = Director::shared();
-    bool wantTouch = touchEnabled_ && isRunning();
-    if (wantTouch && !registered_) d.touches().add(this, touchPriority_, touchSwallow_, this);
-    if (!wantTouch && registered_) d.touches().remove(this);
-    registered_ = wantTouch;
     bool wantBack = backKeyEnabled_ && isRunning();
     if (wantBack && !backRegistered_) d.addBackKeyLayer(this);
     if (!wantBack && backRegistered_) d.removeBackKeyLayer(this);
     backRegistered_ = wantBack;
+
+    bool wantTouch = touchEnabled_ && isRunning();
+    if (wantTouch && !registered_) {
+        d.touches().add(this, touchPriority_, touchSwallow_, this);
+        registered_ = true;
+    } else if (!wantTouch && registered_) {
+        registered_ = false;
+        // Touch turned off while running: a finger held on the layer is cancelled
+        // rather than forgotten (the handler may turn touch on again). Leaving
+        // the scene just drops it.
+        if (isRunning())
+            d.touches().withdraw(this);
+        else
+            d.touches().remove(this);
+    }
 }
 
 void Layer::onEnter() {

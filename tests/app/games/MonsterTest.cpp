@@ -367,3 +367,22 @@ TEST_F(MonsterTest, TenRightWordsWinBrushThirteenAndTheRewardLeadsToTheStorysMen
     auto a = analytics();
     EXPECT_NE(std::find(a.begin(), a.end(), "OVMonsterScene:2"), a.end());
 }
+
+TEST_F(MonsterTest, ACharacterHeldWhenThePauseDialogOpensIsDroppedAndPlayGoesOn) {
+    ASSERT_TRUE(waitForLayout());
+    eng::Sprite* right = partner();
+    eng::Vec2 start = right->position();
+    eng::Vec2 g = grip(right);
+    down(g.x, g.y);
+    move(boardZone().x, boardZone().y);
+    back();  // the dialog takes the game's touch while the finger is still down
+    EXPECT_EQ(game()->draggedTag, -1);
+    EXPECT_FALSE(judged());
+    wait(1);
+    up(boardZone().x, boardZone().y);  // the lost finger lifts under the dialog
+    tap(606, 384);                     // continue
+    wait(1);
+    EXPECT_EQ(right->position(), start);
+    dragTo(right, questionZone());
+    EXPECT_EQ(game()->rightCount, 1);
+}

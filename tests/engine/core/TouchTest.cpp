@@ -92,3 +92,23 @@ TEST_F(CoreTest, TouchesAreDroppedWhileDispatchIsOff) {
     director().touchEnded(2, {0, 0});
     EXPECT_EQ(seen, (std::vector<std::string>{"a.began"}));
 }
+
+TEST_F(CoreTest, TurningTouchOffMidTouchCancelsTheClaimOnce) {
+    auto scene = Scene::create();
+    director().runWithScene(scene);
+    auto a = probe(*scene, "a", 0, false);
+    auto b = probe(*scene, "b", 1, false);
+    seen.clear();
+    director().touchBegan(1, {5, 5});
+    a->setTouchEnabled(false);  // e.g. a dialog takes the game's touch away
+    director().touchMoved(1, {6, 6});
+    director().touchEnded(1, {7, 7});
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.began", "b.began", "a.ended", "b.moved",
+                                              "b.ended"}));  // cancel is handled as an end
+    // Leaving the scene drops claims without calling the leaving layer.
+    director().touchBegan(2, {5, 5});
+    seen.clear();
+    b->removeFromParent();
+    director().touchEnded(2, {5, 5});
+    EXPECT_TRUE(seen.empty());
+}
