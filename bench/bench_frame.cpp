@@ -3,6 +3,8 @@
 // as N grows (linear growth of the frame).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "engine/action/Actions.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/Director.h"
@@ -26,13 +28,13 @@ static void BM_Frame(benchmark::State& state) {
         scene->add(s, i % 5);
     }
     d.runWithScene(scene);
+    auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) d.step(1.0f / 60);
+    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
     state.counters["sprites"] = n;
-    // Rate counters inverted: seconds / value.
-    const auto perTime = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-    state.counters["us_per_frame"] = benchmark::Counter(double(state.iterations()) / 1e6, perTime);
-    state.counters["ns_per_sprite"] =
-        benchmark::Counter(double(state.iterations()) * n / 1e9, perTime);
+    const double frames = double(state.iterations());
+    state.counters["us_per_frame"] = spent.count() / frames;
+    state.counters["ns_per_sprite"] = spent.count() * 1000 / (frames * double(n));
     d.reset();
 }
 BENCHMARK(BM_Frame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
