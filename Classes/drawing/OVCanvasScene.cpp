@@ -129,9 +129,7 @@ float slotX(int id) {
 }  // namespace
 
 eng::Ref<eng::Scene> OVCanvasScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVCanvasScene> OVCanvasScene::create() {

@@ -141,9 +141,7 @@ void addParticle(eng::Node* parent, const char* file, eng::Vec2 at) {
 }  // namespace
 
 eng::Ref<eng::Scene> OVBeeKissScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVBeeKissScene> OVBeeKissScene::create() {

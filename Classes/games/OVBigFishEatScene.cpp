@@ -130,9 +130,7 @@ constexpr const char* kFishPattern = "sfish%04d.png";
 }  // namespace
 
 eng::Ref<eng::Scene> OVBigFishEatScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVBigFishEatScene> OVBigFishEatScene::create() {

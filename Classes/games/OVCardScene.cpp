@@ -100,9 +100,7 @@ eng::Ref<eng::Sprite> frameSprite(const char* frame) {
 }  // namespace
 
 eng::Ref<eng::Scene> OVCardScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer, 0, kLayerTag);
-    return s;
+    return eng::Scene::holding(create(), kLayerTag);
 }
 
 eng::Ref<OVCardScene> OVCardScene::create() {

@@ -132,9 +132,7 @@ eng::Ref<eng::Sprite> frameSprite(const std::string& frame) {
 }  // namespace
 
 eng::Ref<eng::Scene> OVFishCardScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer, 0, kLayerTag);
-    return s;
+    return eng::Scene::holding(create(), kLayerTag);
 }
 
 eng::Ref<OVFishCardScene> OVFishCardScene::create() {

@@ -168,9 +168,7 @@ eng::Ref<eng::Action> bob() {
 }  // namespace
 
 eng::Ref<eng::Scene> OVGame4CloudScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVGame4CloudScene> OVGame4CloudScene::create() {

@@ -117,9 +117,7 @@ eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<i
 }  // namespace
 
 eng::Ref<eng::Scene> OVLadyBugScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer, 0, kLayerTag);
-    return s;
+    return eng::Scene::holding(create(), kLayerTag);
 }
 
 eng::Ref<OVLadyBugScene> OVLadyBugScene::create() {

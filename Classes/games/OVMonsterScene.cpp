@@ -153,9 +153,7 @@ void addParticle(eng::Node* parent, const char* file, eng::Vec2 at, int z) {
 }  // namespace
 
 eng::Ref<eng::Scene> OVMonsterScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVMonsterScene> OVMonsterScene::create() {

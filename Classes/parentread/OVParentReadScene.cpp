@@ -28,9 +28,7 @@ constexpr int kReturnZ = 100;
 }  // namespace
 
 eng::Ref<eng::Scene> OVParentReadScene::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<OVParentReadScene> OVParentReadScene::create() {

@@ -10,6 +10,12 @@ bool Scene::init() {
     return true;
 }
 
+Ref<Scene> Scene::holding(Ref<Node> layer, int tag) {
+    Ref<Scene> s = create();
+    if (s && layer) s->add(std::move(layer), 0, tag);
+    return s;
+}
+
 std::string Scene::firstLayerName() const {
     // Insertion order, not drawing order: the layer the scene was built around.
     const Node* first = nullptr;

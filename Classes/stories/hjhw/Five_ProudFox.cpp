@@ -88,9 +88,7 @@ const Exit kExits[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> Five_ProudFox::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Five_ProudFox> Five_ProudFox::create() {

@@ -54,9 +54,7 @@ constexpr float kWenhaoShown = 1.3f;
 }  // namespace
 
 eng::Ref<eng::Scene> Four_ShaTiger::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Four_ShaTiger> Four_ShaTiger::create() {

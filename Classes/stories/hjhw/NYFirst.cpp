@@ -15,9 +15,7 @@ const StoryTitle::Title kTitle = {
 }  // namespace
 
 eng::Ref<eng::Scene> NYFirst::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<NYFirst> NYFirst::create() {

@@ -20,9 +20,7 @@ const StoryPage::Cue<P> kCues[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> NYGameOver::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<NYGameOver> NYGameOver::create() {

@@ -53,9 +53,7 @@ const eng::Vec2 kAnimalDown{885, 407}, kAnimalUp{885, 447};
 }  // namespace
 
 eng::Ref<eng::Scene> One_hungryTiger::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<One_hungryTiger> One_hungryTiger::create() {

@@ -44,9 +44,7 @@ constexpr float kTouchedPaw = 1.5f;
 }  // namespace
 
 eng::Ref<eng::Scene> Six_End::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Six_End> Six_End::create() {

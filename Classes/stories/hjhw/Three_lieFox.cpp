@@ -46,9 +46,7 @@ constexpr int kIdleRounds = 10000;
 }  // namespace
 
 eng::Ref<eng::Scene> Three_lieFox::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Three_lieFox> Three_lieFox::create() {

@@ -44,9 +44,7 @@ const StoryPage::Spot<P> kSpots[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> Two_FoxCome::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Two_FoxCome> Two_FoxCome::create() {

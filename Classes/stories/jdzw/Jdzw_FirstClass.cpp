@@ -18,9 +18,7 @@ const StoryTitle::Title kTitle = {
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_FirstClass::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_FirstClass> Jdzw_FirstClass::create() {

@@ -19,9 +19,7 @@ const StoryPage::Cue<P> kCues[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_GameOverClass::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_GameOverClass> Jdzw_GameOverClass::create() {

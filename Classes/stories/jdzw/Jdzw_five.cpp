@@ -40,9 +40,7 @@ constexpr float kOpenAt = 47;
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_five::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_five> Jdzw_five::create() {

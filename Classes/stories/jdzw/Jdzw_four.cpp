@@ -34,9 +34,7 @@ constexpr float kSwim = 4;  // the moving turtle stands in for the still one thi
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_four::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_four> Jdzw_four::create() {

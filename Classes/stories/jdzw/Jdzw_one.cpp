@@ -68,9 +68,7 @@ eng::Ref<eng::Action> rock(float half) {
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_one::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_one> Jdzw_one::create() {

@@ -39,9 +39,7 @@ constexpr float kDrift = 25;  // the view rises out of the well
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_six::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_six> Jdzw_six::create() {

@@ -58,9 +58,7 @@ constexpr int kPuffTag = 31;
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_three::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_three> Jdzw_three::create() {

@@ -50,9 +50,7 @@ constexpr int kShuffles = 6;
 }  // namespace
 
 eng::Ref<eng::Scene> Jdzw_two::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<Jdzw_two> Jdzw_two::create() {

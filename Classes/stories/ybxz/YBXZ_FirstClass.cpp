@@ -15,9 +15,7 @@ const StoryTitle::Title kTitle = {
 }  // namespace
 
 eng::Ref<eng::Scene> YBXZ_FirstClass::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<YBXZ_FirstClass> YBXZ_FirstClass::create() {

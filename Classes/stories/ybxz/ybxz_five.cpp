@@ -49,9 +49,7 @@ constexpr float kKickPause = 0.3f, kKickFrame = 0.08f;
 }  // namespace
 
 eng::Ref<eng::Scene> ybxz_five::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ybxz_five> ybxz_five::create() {

@@ -31,9 +31,7 @@ const StoryPage::Cue<P> kCues[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> ybxz_four::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ybxz_four> ybxz_four::create() {

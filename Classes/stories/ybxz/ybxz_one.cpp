@@ -48,9 +48,7 @@ const eng::Vec2 kSmallBirdTo{759, 645};
 }  // namespace
 
 eng::Ref<eng::Scene> ybxz_one::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ybxz_one> ybxz_one::create() {

@@ -40,9 +40,7 @@ const StoryPage::Spot<P> kSpots[] = {
 }  // namespace
 
 eng::Ref<eng::Scene> ybxz_six::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ybxz_six> ybxz_six::create() {

@@ -51,9 +51,7 @@ const eng::GridSize kGrid{10, 10};
 }  // namespace
 
 eng::Ref<eng::Scene> ybxz_three::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ybxz_three> ybxz_three::create() {

@@ -17,9 +17,7 @@ const StoryTitle::Title kTitle = {
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_FirstClass::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_FirstClass> ZSMS_FirstClass::create() {

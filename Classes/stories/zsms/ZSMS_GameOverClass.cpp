@@ -21,9 +21,7 @@ constexpr int kTalkRounds = 25;
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_GameOverClass::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_GameOverClass> ZSMS_GameOverClass::create() {

@@ -49,9 +49,7 @@ constexpr float kFall = 0.2f, kFlyAfter = 0.2f, kBackAfter = 0.6f;
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_five::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_five> ZSMS_five::create() {

@@ -44,9 +44,7 @@ const eng::Vec2 kEyeBend{495, 350}, kEyeAside{480, 359}, kEyeHome{505, 357};
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_four::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_four> ZSMS_four::create() {

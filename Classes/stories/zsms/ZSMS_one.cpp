@@ -47,9 +47,7 @@ const eng::Vec2 kEyeBHome{130, 612}, kEyeBAway{139, 619};
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_one::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_one> ZSMS_one::create() {

@@ -43,9 +43,7 @@ constexpr float kOpenAt = 39.5f;
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_six::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_six> ZSMS_six::create() {

@@ -59,9 +59,7 @@ constexpr const char* kThrowerRest = "zsms_p3reng1.png";
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_three::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_three> ZSMS_three::create() {

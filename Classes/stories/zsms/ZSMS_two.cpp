@@ -79,9 +79,7 @@ eng::Ref<eng::Action> leaps(const Leap (&way)[N], ZSMS_two* page) {
 }  // namespace
 
 eng::Ref<eng::Scene> ZSMS_two::scene() {
-    auto s = eng::Scene::create();
-    if (auto layer = create()) s->add(layer);
-    return s;
+    return eng::Scene::holding(create());
 }
 
 eng::Ref<ZSMS_two> ZSMS_two::create() {
