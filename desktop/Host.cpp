@@ -38,6 +38,9 @@ Host::~Host() {
 
 bool Host::setUp(std::string* error) {
     if (!options_.trace.empty()) {
+        std::error_code ec;  // a missing folder is made; fopen reports what else fails
+        fs::path folder = fs::path(options_.trace).parent_path();
+        if (!folder.empty()) fs::create_directories(folder, ec);
         trace_ = std::fopen(options_.trace.c_str(), "w");
         if (!trace_) {
             *error = "cannot write the trace file '" + options_.trace + "'";
