@@ -112,11 +112,6 @@ constexpr int kParticleTag = 999;
 const eng::Vec2 kSparkleAbove{0, 60};
 constexpr float kEndDelay = 3.6f;
 
-eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<int> numbers,
-                             float perFrame, int loops = 1) {
-    return act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
-}
-
 eng::Ref<eng::Sprite> frameSprite(const std::string& name) {
     auto s = eng::Sprite::createWithFrame(name);
     return s ? s : eng::Sprite::createEmpty();
@@ -146,10 +141,6 @@ eng::Ref<eng::Scene> OVBeeKissScene::scene() {
 
 eng::Ref<OVBeeKissScene> OVBeeKissScene::create() {
     return eng::create<OVBeeKissScene>();
-}
-
-int OVBeeKissScene::turnSize(int rights) {
-    return rights <= 2 ? 2 : rights <= 5 ? 3 : 4;
 }
 
 OVBeeKissScene::~OVBeeKissScene() {

@@ -33,9 +33,6 @@ class OVBeeKissScene : public OVMainBaseScene {
     void onTouchMoved(const eng::Touch& touch) override;
     void onTouchEnded(const eng::Touch& touch) override;
 
-    // Candidates in a turn after `rights` right words: 2, 3 or 4.
-    static int turnSize(int rights);
-
     // ---- the turn
     void setFrameShow();
     void initPoint();

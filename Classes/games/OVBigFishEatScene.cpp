@@ -109,11 +109,6 @@ constexpr int kParticleZ = 101;
 constexpr int kParticleTag = 999;
 constexpr float kEndDelay = 5.0f;
 
-eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<int> numbers,
-                             float perFrame, int loops = 1) {
-    return act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
-}
-
 // A frame of the atlas, or an empty stand-in so the game still plays.
 eng::Ref<eng::Sprite> frameSprite(const std::string& name) {
     auto s = eng::Sprite::createWithFrame(name);
@@ -135,10 +130,6 @@ eng::Ref<eng::Scene> OVBigFishEatScene::scene() {
 
 eng::Ref<OVBigFishEatScene> OVBigFishEatScene::create() {
     return eng::create<OVBigFishEatScene>();
-}
-
-int OVBigFishEatScene::turnSize(int rights) {
-    return rights <= 2 ? 2 : rights <= 5 ? 3 : 4;
 }
 
 OVBigFishEatScene::~OVBigFishEatScene() {

@@ -33,9 +33,6 @@ class OVBigFishEatScene : public OVMainBaseScene {
     void onTouchMoved(const eng::Touch& touch) override;
     void onTouchEnded(const eng::Touch& touch) override;
 
-    // Fish and boards in a turn after `rights` right answers: 2, 3 or 4.
-    static int turnSize(int rights);
-
     // ---- turns
     void showTwoFish();
     void showThreeFish();

@@ -159,10 +159,6 @@ eng::Ref<OVBubbleScene> OVBubbleScene::create() {
     return eng::create<OVBubbleScene>();
 }
 
-int OVBubbleScene::turnSize(int rights) {
-    return rights <= 2 ? 2 : rights <= 5 ? 3 : 4;
-}
-
 OVBubbleScene::~OVBubbleScene() {
     if (pageBegun_) OVUmeng::endLogPageView("OVBubbleScene");
     freeWords.clear();

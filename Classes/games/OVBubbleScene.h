@@ -27,9 +27,6 @@ class OVBubbleScene : public OVMainBaseScene {
 
     bool onTouchBegan(const eng::Touch& touch) override;
 
-    // Word bubbles in a turn after `rights` right answers: 2, 3 or 4.
-    static int turnSize(int rights);
-
     void initSprite();
 
     // ---- the figure

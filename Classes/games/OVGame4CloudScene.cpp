@@ -148,11 +148,6 @@ constexpr float kWarningEvery = 10;
 constexpr int kParticleZ = 101;
 constexpr int kParticleTag = 999;
 
-eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<int> numbers,
-                             float perFrame, int loops = 1) {
-    return act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
-}
-
 eng::Ref<eng::Sprite> makeSprite(const char* picture, bool isFile) {
     auto s = isFile ? eng::Sprite::create(picture) : eng::Sprite::createWithFrame(picture);
     // A missing picture leaves an empty stand-in, so the game still plays.
@@ -173,10 +168,6 @@ eng::Ref<eng::Scene> OVGame4CloudScene::scene() {
 
 eng::Ref<OVGame4CloudScene> OVGame4CloudScene::create() {
     return eng::create<OVGame4CloudScene>();
-}
-
-int OVGame4CloudScene::turnSize(int rights) {
-    return rights <= 2 ? 2 : rights <= 5 ? 3 : 4;
 }
 
 OVGame4CloudScene::~OVGame4CloudScene() {

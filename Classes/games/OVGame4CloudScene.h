@@ -37,8 +37,6 @@ class OVGame4CloudScene : public OVMainBaseScene {
 
     // The other character of a tag's word.
     static int partnerOf(int tag) { return tag >= kFirstBTag ? tag - 10 : tag + 10; }
-    // Characters on the grass in a turn after `rights` right words: 2, 3 or 4.
-    static int turnSize(int rights);
 
     // ---- building
     void addRightCloud();

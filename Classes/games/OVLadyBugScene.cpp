@@ -109,11 +109,6 @@ constexpr float kVoiceDelay = 0.5f;
 constexpr float kNextDeal = 2.0f;
 constexpr float kRewardDelay = 3.1f;
 
-eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<int> numbers,
-                             float perFrame, int loops = 1) {
-    return act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
-}
-
 }  // namespace
 
 eng::Ref<eng::Scene> OVLadyBugScene::scene() {

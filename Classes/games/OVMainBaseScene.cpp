@@ -2,6 +2,7 @@
 
 #include "drawing/OVNewBrushScene.h"
 #include "engine/action/Actions.h"
+#include "engine/action/Animation.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -310,4 +311,10 @@ void OVMainBaseScene::openReward() {
         return;
     }
     OVNewBrushScene::createWithScene(scene, brushNumber);
+}
+
+eng::Ref<eng::Action> OVMainBaseScene::frames(const std::string& pattern,
+                                              std::initializer_list<int> numbers, float perFrame,
+                                              int loops) {
+    return eng::act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
 }

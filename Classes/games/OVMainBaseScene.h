@@ -6,9 +6,11 @@
 // A game derives from it, runs OVMainBaseScene::init() first, shows the pause
 // button (and the star board if it has a star row), and then only calls
 // showXingXing, playTavisEffc and CollectionTime.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/action/Action.h"
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -86,8 +88,16 @@ class OVMainBaseScene : public eng::Layer {
     std::vector<std::string> endVoices;
     int brushNumber = 0;
 
+    // Candidates in a turn after `rights` right answers, as the word games grow:
+    // 2, then 3 after three right answers, 4 after six.
+    static int turnSize(int rights) { return rights <= 2 ? 2 : rights <= 5 ? 3 : 4; }
+
   protected:
     OVMainBaseScene() = default;
+    // Frames "pattern" filled with each number, `perFrame` seconds each, `loops` times.
+    static eng::Ref<eng::Action> frames(const std::string& pattern,
+                                        std::initializer_list<int> numbers, float perFrame,
+                                        int loops = 1);
 
   private:
     void openReward();

@@ -137,11 +137,6 @@ T at(const T (&table)[N], int i) {
     return table[std::clamp(i, 0, int(N) - 1)];
 }
 
-eng::Ref<eng::Action> frames(const std::string& pattern, std::initializer_list<int> numbers,
-                             float perFrame, int loops = 1) {
-    return act::animate(eng::Animation::fromPattern(pattern, numbers, perFrame, loops));
-}
-
 void addParticle(eng::Node* parent, const char* file, eng::Vec2 at, int z) {
     auto p = eng::ParticleSystem::create(file);
     if (!p) return;
@@ -158,10 +153,6 @@ eng::Ref<eng::Scene> OVMonsterScene::scene() {
 
 eng::Ref<OVMonsterScene> OVMonsterScene::create() {
     return eng::create<OVMonsterScene>();
-}
-
-int OVMonsterScene::turnSize(int rights) {
-    return rights <= 2 ? 2 : rights <= 5 ? 3 : 4;
 }
 
 OVMonsterScene::~OVMonsterScene() {

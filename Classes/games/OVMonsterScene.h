@@ -31,8 +31,6 @@ class OVMonsterScene : public OVMainBaseScene {
 
     // The other character of a tag's word.
     static int partnerOf(int tag) { return tag % 2 == 0 ? tag + 1 : tag - 1; }
-    // Candidates in a turn after `rights` right words: 2, 3 or 4.
-    static int turnSize(int rights);
 
     // ---- monsters
     void monsterComeIn();
