@@ -310,12 +310,7 @@ void OVLadyBugScene::startDeal(int level) {
         cardOrder.push_back(std::to_string(tag));
         cardOrder.push_back(std::to_string(kFirstCardA + wordOf(tag)));
     }
-    uint32_t n = uint32_t(cardOrder.size());
-    for (int i = 0; i < 100 && n > 0; ++i) {
-        uint32_t a = random.next() % n;
-        uint32_t b = random.next() % n;
-        std::swap(cardOrder[a], cardOrder[b]);
-    }
+    shuffle(cardOrder);  // a deal always holds two cards or more
     for (size_t j = 0; j < cardOrder.size() && j < bugs; ++j) {
         int t = std::stoi(cardOrder[j]);
         if (eng::Sprite* c = card(t)) c->setPosition(cardSlots[j]);

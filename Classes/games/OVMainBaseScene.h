@@ -12,6 +12,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/Random.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
@@ -94,6 +95,18 @@ class OVMainBaseScene : public eng::Layer {
 
   protected:
     OVMainBaseScene() = default;
+    // The games' shuffle: a hundred swaps of two places drawn from the random
+    // source (nothing drawn for fewer than two items).
+    template <class T>
+    static void shuffle(std::vector<T>& items) {
+        auto& random = eng::Random::shared();
+        uint32_t n = uint32_t(items.size());
+        for (int i = 0; i < 100 && n > 1; ++i) {
+            uint32_t a = random.next() % n;
+            uint32_t b = random.next() % n;
+            std::swap(items[a], items[b]);
+        }
+    }
     // Frames "pattern" filled with each number, `perFrame` seconds each, `loops` times.
     static eng::Ref<eng::Action> frames(const std::string& pattern,
                                         std::initializer_list<int> numbers, float perFrame,

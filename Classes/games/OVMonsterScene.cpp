@@ -407,13 +407,7 @@ void OVMonsterScene::showWords() {
     initWord();
     turnWords.clear();
     publiWord();
-    auto& random = eng::Random::shared();
-    uint32_t n = uint32_t(turnWords.size());
-    for (int i = 0; i < 100 && n > 1; ++i) {
-        uint32_t a = random.next() % n;
-        uint32_t b = random.next() % n;
-        std::swap(turnWords[a], turnWords[b]);
-    }
+    shuffle(turnWords);
     for (size_t i = 0; i < turnWords.size() && i < wordSlots.size(); ++i) {
         eng::Sprite* c = turnWords[i].get();
         c->stopAllActions();
