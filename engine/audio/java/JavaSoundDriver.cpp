@@ -41,9 +41,17 @@ constexpr unsigned kLastId = INT32_MAX;
 std::unique_ptr<AudioDriver> JavaSoundDriver::open(std::string* why) {
     std::vector<JavaMethod> methods;
     std::string missing;
+    size_t found = 0;
     for (const Entry& e : kMethods) {
         methods.push_back(Java::shared().findStatic(kClass, e.name, e.sig));
-        if (!methods.back()) missing += (missing.empty() ? "" : ", ") + std::string(e.name) + e.sig;
+        if (methods.back())
+            ++found;
+        else
+            missing += (missing.empty() ? "" : ", ") + std::string(e.name) + e.sig;
+    }
+    if (found == 0) {
+        *why = std::string("no Java class ") + kClass;
+        return nullptr;
     }
     if (!missing.empty()) {
         *why = std::string(kClass) + " lacks " + missing;
