@@ -1,11 +1,11 @@
 #include "desktop/Options.h"
 
-#include "desktop/Sound.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include "desktop/Sound.h"
 
 #ifndef STORYBOOK_ASSET_DIR
 #define STORYBOOK_ASSET_DIR "assets"

@@ -58,12 +58,15 @@ void toggleMute() {
 void addSoundCommands(ScriptRunner& runner) {
     using Args = ScriptRunner::Args;
     using Result = ScriptRunner::Result;
-    runner.addCommand("mute", {0, 0, "", [](ScriptRunner&, const Args&, Result&) { toggleMute(); }});
+    runner.addCommand("mute",
+                      {0, 0, "", [](ScriptRunner&, const Args&, Result&) { toggleMute(); }});
     runner.addCommand("background", {0, 0, "", [](ScriptRunner&, const Args&, Result&) {
-                                         if (DesktopApp* app = runningApp()) app->enteredBackground();
+                                         if (DesktopApp* app = runningApp())
+                                             app->enteredBackground();
                                      }});
     runner.addCommand("foreground", {0, 0, "", [](ScriptRunner&, const Args&, Result&) {
-                                         if (DesktopApp* app = runningApp()) app->willEnterForeground();
+                                         if (DesktopApp* app = runningApp())
+                                             app->willEnterForeground();
                                      }});
 }
 

@@ -142,7 +142,8 @@ bool Audio::isMusicPlaying() const {
 }
 
 void Audio::setMusicVolume(float volume) {
-    if (clampVolume(volume, musicVolume_, "music") && !muted_) driver_->setMusicVolume(musicVolume_);
+    if (clampVolume(volume, musicVolume_, "music") && !muted_)
+        driver_->setMusicVolume(musicVolume_);
 }
 
 unsigned Audio::playEffect(const std::string& file, bool loop) {

@@ -61,8 +61,8 @@ bool JavaSignature::accepts(const JavaArgs& args) const {
     if (!valid || args.size() != params.size()) return false;
     for (size_t i = 0; i < args.size(); ++i) {
         const JavaArg& a = args[i];
-        Kind want = a.isText()   ? Kind::Text
-                    : a.isFlag() ? Kind::Boolean
+        Kind want = a.isText()      ? Kind::Text
+                    : a.isFlag()    ? Kind::Boolean
                     : a.isDecimal() ? Kind::Float
                                     : Kind::Int;
         if (params[i] != want) return false;

@@ -12,10 +12,10 @@ namespace {
 using bridge::linesStarting;
 
 TEST(SoundBridgeTest, EveryDriverOperationReachesThePlatformPlayers) {
-    bridge::ChildRun run = bridge::runChild(
-        {BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES, "bridgehost.SoundMain",
-         BRIDGE_APP_CLASSES, BRIDGE_SOUND_LIBRARY},
-        bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
+    bridge::ChildRun run =
+        bridge::runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
+                          "bridgehost.SoundMain", BRIDGE_APP_CLASSES, BRIDGE_SOUND_LIBRARY},
+                         bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     SCOPED_TRACE(run.output);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
@@ -23,11 +23,11 @@ TEST(SoundBridgeTest, EveryDriverOperationReachesThePlatformPlayers) {
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos);
 
     EXPECT_EQ(linesStarting(run.output, "sound "),
-              (std::vector<std::string>{
-                  "open 1", "name java", "play-theme 1", "playing 1", "paused-playing 0",
-                  "resumed-playing 1", "preload-next 1", "play-next 1", "stopped-playing 0",
-                  "play-unreadable 0", "play-forbidden 0", "play-after-throw 1", "preload-ding 1",
-                  "ids 1,2,3", "play-broken 0"}));
+              (std::vector<std::string>{"open 1", "name java", "play-theme 1", "playing 1",
+                                        "paused-playing 0", "resumed-playing 1", "preload-next 1",
+                                        "play-next 1", "stopped-playing 0", "play-unreadable 0",
+                                        "play-forbidden 0", "play-after-throw 1", "preload-ding 1",
+                                        "ids 1,2,3", "play-broken 0"}));
     EXPECT_EQ(linesStarting(run.output, "java "),
               (std::vector<std::string>{
                   "SoundPool.new(16, 3, 0)",

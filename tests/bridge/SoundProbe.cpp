@@ -24,7 +24,9 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_ovaleaf_bridgetest_SoundProbe_runA
     int listener = eng::logging::addListener([&](const std::string& l) { logs.push_back(l); });
     eng::jni::rememberClassLoaderOf(env, cls);
     eng::Java::shared().setBackend(std::make_unique<eng::JniBackend>());
-    auto answer = [&](const char* label, auto value) { out << "sound " << label << " " << value << "\n"; };
+    auto answer = [&](const char* label, auto value) {
+        out << "sound " << label << " " << value << "\n";
+    };
 
     std::string why;
     std::unique_ptr<eng::AudioDriver> d = eng::JavaSoundDriver::open(&why);

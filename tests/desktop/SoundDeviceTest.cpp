@@ -1,6 +1,7 @@
 // The program's sound device: --audio and --mute on the command line, and the
 // real mixer heard through SDL's disk driver, which writes what would come
 // out of the speakers to a file as it is played (in real time).
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +15,8 @@
 
 #include "desktop/Options.h"
 #include "desktop/Sound.h"
+#include "desktop/Window.h"
+#include "engine/audio/Audio.h"
 #include "tests/desktop/Child.h"
 
 namespace fs = std::filesystem;
@@ -119,10 +122,10 @@ TEST_F(SoundProgram, TheMixerIsHeardThroughAStoryPage) {
     std::ifstream trace(dir / "trace.jsonl");
     std::stringstream all;
     all << trace.rdbuf();
-    for (const char* ev : {R"("layer":"ZSMS_one")", R"("file":"zsms_1-1-1.mp3")",
-                           R"("ev":"music-pause")", R"("ev":"effects-stop")",
-                           R"("ev":"music-resume")", R"("ev":"audio-mute","muted":true)",
-                           R"("file":"zsms_1-1-2.mp3")"})
+    for (const char* ev :
+         {R"("layer":"ZSMS_one")", R"("file":"zsms_1-1-1.mp3")", R"("ev":"music-pause")",
+          R"("ev":"effects-stop")", R"("ev":"music-resume")", R"("ev":"audio-mute","muted":true)",
+          R"("file":"zsms_1-1-2.mp3")"})
         EXPECT_NE(all.str().find(ev), std::string::npos) << ev;
 }
 
@@ -177,4 +180,21 @@ TEST(SoundOptions, AudioNamesTheBuildsDriversAndMuteIsAFlag) {
         EXPECT_EQ(o.audio, c.audio);
         EXPECT_EQ(o.mute, c.mute);
     }
+}
+
+TEST(SoundWindow, TheMKeyTogglesMute) {
+    eng::Audio& audio = eng::Audio::shared();
+    WindowInput input;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_m;
+    input.handle(e, {800, 600}, {800, 600});
+    EXPECT_TRUE(audio.muted());
+    e.key.repeat = 1;  // held down: once
+    input.handle(e, {800, 600}, {800, 600});
+    EXPECT_TRUE(audio.muted());
+    e.key.repeat = 0;
+    input.handle(e, {800, 600}, {800, 600});
+    EXPECT_FALSE(audio.muted());
+    EXPECT_FALSE(input.quit());
 }

@@ -43,12 +43,14 @@ class JavaSoundDriver : public AudioDriver {
     void setEffectsVolume(float volume) override;
 
     // The Java methods, one per operation.
+    // clang-format off
     enum Op {
         Open, Close,
         PlayMusic, StopMusic, PauseMusic, ResumeMusic, PreloadMusic, IsMusicPlaying, SetMusicVolume,
         PlayEffect, StopEffect, StopAllEffects, PreloadEffect, UnloadEffect, SetEffectsVolume,
         kOps
     };
+    // clang-format on
 
   private:
     explicit JavaSoundDriver(std::vector<JavaMethod> methods);

@@ -236,8 +236,9 @@ TEST_F(AudioTest, JavaDriverCallsTheSoundClassWithItsIds) {
     EXPECT_FALSE(a.start("java"));
     EXPECT_EQ(&a.driver(), rec_);
     ASSERT_EQ(logs_.size(), 1u);
-    EXPECT_NE(logs_[0].find("audio: java did not open (no Java class com/ovaleaf/engine/EngineSound)"),
-              std::string::npos)
+    EXPECT_NE(
+        logs_[0].find("audio: java did not open (no Java class com/ovaleaf/engine/EngineSound)"),
+        std::string::npos)
         << logs_[0];
     EXPECT_NE(logs_[0].find("sound stays with recording"), std::string::npos) << logs_[0];
 
@@ -246,14 +247,21 @@ TEST_F(AudioTest, JavaDriverCallsTheSoundClassWithItsIds) {
     eng::Java::shared().setBackend(std::move(table));
     std::vector<std::string> calls;
     bool opens = false;
-    const char* sigs[][2] = {
-        {"open", "()Z"}, {"close", "()V"}, {"playMusic", "(Ljava/lang/String;Z)Z"},
-        {"stopMusic", "()V"}, {"pauseMusic", "()V"}, {"resumeMusic", "()V"},
-        {"preloadMusic", "(Ljava/lang/String;)Z"}, {"isMusicPlaying", "()Z"},
-        {"setMusicVolume", "(F)V"}, {"playEffect", "(Ljava/lang/String;ZI)Z"},
-        {"stopEffect", "(I)V"}, {"stopAllEffects", "()V"},
-        {"preloadEffect", "(Ljava/lang/String;)Z"}, {"unloadEffect", "(Ljava/lang/String;)V"},
-        {"setEffectsVolume", "(F)V"}};
+    const char* sigs[][2] = {{"open", "()Z"},
+                             {"close", "()V"},
+                             {"playMusic", "(Ljava/lang/String;Z)Z"},
+                             {"stopMusic", "()V"},
+                             {"pauseMusic", "()V"},
+                             {"resumeMusic", "()V"},
+                             {"preloadMusic", "(Ljava/lang/String;)Z"},
+                             {"isMusicPlaying", "()Z"},
+                             {"setMusicVolume", "(F)V"},
+                             {"playEffect", "(Ljava/lang/String;ZI)Z"},
+                             {"stopEffect", "(I)V"},
+                             {"stopAllEffects", "()V"},
+                             {"preloadEffect", "(Ljava/lang/String;)Z"},
+                             {"unloadEffect", "(Ljava/lang/String;)V"},
+                             {"setEffectsVolume", "(F)V"}};
     auto record = [&](std::string name) {
         return [&, name](const eng::JavaArgs& args) {
             std::string line = name;
@@ -302,15 +310,29 @@ TEST_F(AudioTest, JavaDriverCallsTheSoundClassWithItsIds) {
     EXPECT_EQ(one, 1u);
     EXPECT_EQ(none, 0u);
     EXPECT_EQ(two, 3u);
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "open", "open", "setMusicVolume 1.00", "setEffectsVolume 1.00",
-                         "setMusicVolume 0.00", "setEffectsVolume 0.00", "setMusicVolume 1.00",
-                         "setEffectsVolume 1.00", "playMusic tone.wav false", "isMusicPlaying",
-                         "pauseMusic", "resumeMusic", "preloadMusic tone.wav", "stopMusic",
-                         "preloadEffect tone.wav", "playEffect tone.wav true 1",
-                         "playEffect noise.ogg false 2", "playEffect tone.wav false 3",
-                         "stopEffect 1", "setEffectsVolume 0.50", "unloadEffect tone.wav",
-                         "stopAllEffects", "close"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open",
+                                               "open",
+                                               "setMusicVolume 1.00",
+                                               "setEffectsVolume 1.00",
+                                               "setMusicVolume 0.00",
+                                               "setEffectsVolume 0.00",
+                                               "setMusicVolume 1.00",
+                                               "setEffectsVolume 1.00",
+                                               "playMusic tone.wav false",
+                                               "isMusicPlaying",
+                                               "pauseMusic",
+                                               "resumeMusic",
+                                               "preloadMusic tone.wav",
+                                               "stopMusic",
+                                               "preloadEffect tone.wav",
+                                               "playEffect tone.wav true 1",
+                                               "playEffect noise.ogg false 2",
+                                               "playEffect tone.wav false 3",
+                                               "stopEffect 1",
+                                               "setEffectsVolume 0.50",
+                                               "unloadEffect tone.wav",
+                                               "stopAllEffects",
+                                               "close"}));
 }
 
 #ifdef ENG_HAVE_SDL_MIXER
