@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "desktop/SceneDump.h"
+#include "desktop/Sound.h"
 #include "desktop/Start.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
@@ -27,6 +28,7 @@ Host::~Host() {
     Director& d = Director::shared();
     d.reset();  // the running scene exits while the screen and trace still exist
     stopApp();
+    stopSound();
     screen_.reset();
     if (Graphics::current() == &lazy_) Graphics::setCurrent(nullptr);
     if (trace_) {
@@ -66,6 +68,7 @@ bool Host::setUp(std::string* error) {
 }
 
 void Host::start() {
+    startSound(options_);  // before the app, whose first screen starts its music
     startApp(options_);
 }
 

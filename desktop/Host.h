@@ -23,7 +23,7 @@ class Host : public ScriptHost {
     // Files, seed, trace and canvas; false with `error` (e.g. the trace file
     // cannot be opened).
     bool setUp(std::string* error);
-    // Starts the app (its first scene).
+    // Opens the sound device and starts the app (its first scene).
     void start();
 
     const Options& options() const { return options_; }

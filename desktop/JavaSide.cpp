@@ -13,7 +13,11 @@ namespace {
 
 JavaSide::Call toCall(const char* method, const JavaArgs& args) {
     JavaSide::Call c{method, {}};
-    for (auto& a : args) c.args.push_back(a.isText() ? a.text() : std::to_string(a.number()));
+    for (auto& a : args)
+        c.args.push_back(a.isText()      ? a.text()
+                         : a.isFlag()    ? std::string(a.flag() ? "true" : "false")
+                         : a.isDecimal() ? std::to_string(a.decimal())
+                                         : std::to_string(a.number()));
     return c;
 }
 
@@ -96,7 +100,7 @@ void JavaSide::install() {
            method("sendMSG_UmengAnalytics", [](const JavaArgs& a) {
                Json::Value f(Json::objectValue);
                f["id"] = a.size() > 0 && a[0].isText() ? a[0].text() : "";
-               f["kind"] = a.size() > 1 && !a[1].isText() ? a[1].number() : -1;
+               f["kind"] = a.size() > 1 && a[1].isNumber() ? a[1].number() : -1;
                Trace::shared().record("analytics", f);
                return false;
            }));

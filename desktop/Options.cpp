@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/Sound.h"
+
 #ifndef STORYBOOK_ASSET_DIR
 #define STORYBOOK_ASSET_DIR "assets"
 #endif
@@ -21,6 +23,12 @@ bool toInt(const std::string& s, long min, long max, long* out) {
     if (errno || *end || v < min || v > max) return false;
     *out = v;
     return true;
+}
+
+// "sdl|none": the --audio names this build has.
+const std::string& audioArg() {
+    static const std::string arg = audioChoices();
+    return arg;
 }
 
 struct Option {
@@ -109,6 +117,11 @@ const std::vector<Option>& table() {
          }},
         {"--no-rec-server", nullptr, "start no demo recommendation server",
          [](Options& o, const std::string&) { return o.noRecServer = true; }},
+        {"--audio", audioArg().c_str(),
+         "the sound device; none plays silently (default: sdl in a window, none headless)",
+         [](Options& o, const std::string& v) { return isAudioChoice(o.audio = v); }},
+        {"--mute", nullptr, "start with music and effects muted (the M key toggles)",
+         [](Options& o, const std::string&) { return o.mute = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -167,6 +180,7 @@ std::string helpText() {
     s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
          "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
          "  shot NAME | dump NAME | dump - | quit\n"
+         "  mute | background | foreground: the M key; the app leaving and regaining the screen\n"
          "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
 }

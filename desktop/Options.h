@@ -29,6 +29,9 @@ struct Options {
     // server on 127.0.0.1, or none with noRecServer).
     std::string recServer;
     bool noRecServer = false;
+    // Sound: "sdl", "none" ("" = sdl in a window, none headless); start muted.
+    std::string audio;
+    bool mute = false;
 };
 
 // Fills `out` from argv; false with a one-line `error` on a bad command line.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desktop/DesktopApp.h"
+#include "desktop/Sound.h"
 #include "desktop/Start.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
@@ -49,6 +50,7 @@ void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
                 (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
                  e.key.keysym.sym == SDLK_AC_BACK))
                 d.backKey();
+            if (!e.key.repeat && e.key.keysym.sym == SDLK_m) toggleMute();
             break;
         case SDL_WINDOWEVENT:
             // A minimised window is an app in the background.

@@ -8,7 +8,7 @@ union SDL_Event;
 
 namespace eng::desktop {
 
-// Turns window events into the director's touches and back key.
+// Turns window events into the director's touches and back key; M mutes.
 class WindowInput {
   public:
     // `window` in the units SDL reports mouse positions in, `drawable` in pixels.

@@ -7,6 +7,7 @@
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/Sound.h"
 #include "desktop/Window.h"
 
 using namespace eng::desktop;
@@ -19,6 +20,7 @@ int runHeadless(Host& host) {
     if (o.script.empty()) return 0;  // nothing asked: the app started and that is all
     ScriptRunner runner(host);
     addNetCommand(runner);
+    addSoundCommands(runner);
     if (o.script == "-") return runner.run(std::cin, std::cout, true);
     std::ifstream file(o.script);
     if (!file) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/Files.h"
+#include "engine/audio/java/JavaSoundDriver.h"
 #include "engine/audio/recording/RecordingDriver.h"
 #include "engine/base/Log.h"
 #include "engine/trace/Trace.h"
@@ -14,7 +15,7 @@ namespace eng {
 
 namespace {
 
-std::unique_ptr<AudioDriver> openRecording() {
+std::unique_ptr<AudioDriver> openRecording(std::string* = nullptr) {
     return std::make_unique<RecordingDriver>();
 }
 
@@ -22,6 +23,7 @@ const AudioBootstrap kDrivers[] = {
 #ifdef ENG_HAVE_SDL_MIXER
     {"sdl_mixer", &SdlMixerDriver::open},
 #endif
+    {"java", &JavaSoundDriver::open},
     {"recording", &openRecording},
 };
 
@@ -56,16 +58,19 @@ std::vector<std::string> Audio::driverNames() {
 }
 
 bool Audio::start(const std::string& name) {
+    bool known = false;
     for (const auto& d : kDrivers) {
         if (!name.empty() && name != d.name) continue;
-        if (auto driver = d.open()) {
+        known = true;
+        std::string why;
+        if (auto driver = d.open(&why)) {
             setDriver(std::move(driver));
             return true;
         }
-        log("audio: driver %s did not open", d.name);
+        // One line per failure, saying why and what sounds instead.
+        log("audio: %s did not open (%s); sound stays with %s", d.name, why.c_str(), driverName());
     }
-    if (!name.empty())
-        log("audio: no driver \"%s\" opened, keeping %s", name.c_str(), driverName());
+    if (!known) log("audio: no driver \"%s\"; sound stays with %s", name.c_str(), driverName());
     return false;
 }
 
@@ -73,8 +78,20 @@ void Audio::setDriver(std::unique_ptr<AudioDriver> driver) {
     // The old driver goes first: two mixers can't hold the device at once.
     driver_.reset();
     driver_ = driver ? std::move(driver) : openRecording();
-    driver_->setMusicVolume(musicVolume_);
-    driver_->setEffectsVolume(effectsVolume_);
+    applyVolumes();
+}
+
+void Audio::applyVolumes() {
+    driver_->setMusicVolume(muted_ ? 0.0f : musicVolume_);
+    driver_->setEffectsVolume(muted_ ? 0.0f : effectsVolume_);
+}
+
+void Audio::setMuted(bool muted) {
+    muted_ = muted;
+    applyVolumes();
+    Json::Value f(Json::objectValue);
+    f["muted"] = muted;
+    Trace::shared().record("audio-mute", f);
 }
 
 std::string Audio::locate(const std::string& file, const char* what) {
@@ -125,7 +142,8 @@ bool Audio::isMusicPlaying() const {
 }
 
 void Audio::setMusicVolume(float volume) {
-    if (clampVolume(volume, musicVolume_, "music")) driver_->setMusicVolume(musicVolume_);
+    if (clampVolume(volume, musicVolume_, "music") && !muted_)
+        driver_->setMusicVolume(musicVolume_);
 }
 
 unsigned Audio::playEffect(const std::string& file, bool loop) {
@@ -165,7 +183,8 @@ void Audio::unloadEffect(const std::string& file) {
 }
 
 void Audio::setEffectsVolume(float volume) {
-    if (clampVolume(volume, effectsVolume_, "effects")) driver_->setEffectsVolume(effectsVolume_);
+    if (clampVolume(volume, effectsVolume_, "effects") && !muted_)
+        driver_->setEffectsVolume(effectsVolume_);
 }
 
 }  // namespace eng

@@ -42,14 +42,22 @@ class Audio {
     float effectsVolume() const { return effectsVolume_; }
     void setEffectsVolume(float volume);
 
+    // Silences music and effects at the device while every call still goes
+    // through (and into the trace); the volumes above keep what the app set.
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+
   private:
     Audio();
     // Full path of an existing file, or "" (logged and counted as a miss).
     std::string locate(const std::string& file, const char* what);
+    // The volumes as the driver should have them (0 while muted).
+    void applyVolumes();
 
     std::unique_ptr<AudioDriver> driver_;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
+    bool muted_ = false;
 };
 
 }  // namespace eng

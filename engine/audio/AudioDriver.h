@@ -29,11 +29,11 @@ class AudioDriver {
     virtual void setEffectsVolume(float volume) = 0;
 };
 
-// One entry of the driver table: a name and a way to open it (null when the
-// device or library is not there).
+// One entry of the driver table: a name and a way to open it (null, with the
+// reason in `why`, when the device or library is not there).
 struct AudioBootstrap {
     const char* name;
-    std::unique_ptr<AudioDriver> (*open)();
+    std::unique_ptr<AudioDriver> (*open)(std::string* why);
 };
 
 }  // namespace eng

@@ -40,6 +40,7 @@ JavaSignature JavaSignature::parse(const std::string& sig) {
         if (array) return Kind::Other;
         return c == 'Z'   ? Kind::Boolean
                : c == 'I' ? Kind::Int
+               : c == 'F' ? Kind::Float
                : c == 'V' ? Kind::Void
                           : Kind::Other;
     };
@@ -59,7 +60,11 @@ JavaSignature JavaSignature::parse(const std::string& sig) {
 bool JavaSignature::accepts(const JavaArgs& args) const {
     if (!valid || args.size() != params.size()) return false;
     for (size_t i = 0; i < args.size(); ++i) {
-        Kind want = args[i].isText() ? Kind::Text : Kind::Int;
+        const JavaArg& a = args[i];
+        Kind want = a.isText()      ? Kind::Text
+                    : a.isFlag()    ? Kind::Boolean
+                    : a.isDecimal() ? Kind::Float
+                                    : Kind::Int;
         if (params[i] != want) return false;
     }
     return true;
@@ -82,7 +87,10 @@ JavaResult JavaMethod::call(const JavaArgs& args) const {
     f["sig"] = sig_;
     Json::Value list(Json::arrayValue);
     for (const auto& a : args)
-        list.append(a.isText() ? Json::Value(a.text()) : Json::Value(a.number()));
+        list.append(a.isText()      ? Json::Value(a.text())
+                    : a.isFlag()    ? Json::Value(a.flag())
+                    : a.isDecimal() ? Json::Value(double(a.decimal()))
+                                    : Json::Value(a.number()));
     f["args"] = list;
     f["found"] = found();
 

@@ -12,25 +12,32 @@
 
 namespace eng {
 
-// One argument: a text (becomes a java.lang.String) or an int.
+// One argument: a text (becomes a java.lang.String), an int, a boolean or a float.
 class JavaArg {
   public:
     JavaArg(const char* text) : v_(std::string(text ? text : "")) {}
     JavaArg(std::string text) : v_(std::move(text)) {}
     JavaArg(int32_t number) : v_(number) {}
+    JavaArg(bool flag) : v_(flag) {}
+    JavaArg(float decimal) : v_(decimal) {}
 
     bool isText() const { return std::holds_alternative<std::string>(v_); }
+    bool isNumber() const { return std::holds_alternative<int32_t>(v_); }
+    bool isFlag() const { return std::holds_alternative<bool>(v_); }
+    bool isDecimal() const { return std::holds_alternative<float>(v_); }
     const std::string& text() const { return std::get<std::string>(v_); }
     int32_t number() const { return std::get<int32_t>(v_); }
+    bool flag() const { return std::get<bool>(v_); }
+    float decimal() const { return std::get<float>(v_); }
 
   private:
-    std::variant<std::string, int32_t> v_;
+    std::variant<std::string, int32_t, bool, float> v_;
 };
 using JavaArgs = std::vector<JavaArg>;
 
 // The shape of a JNI method signature, as far as calls from here care.
 struct JavaSignature {
-    enum class Kind { Void, Boolean, Int, Text, Other };
+    enum class Kind { Void, Boolean, Int, Float, Text, Other };
     bool valid = false;
     std::vector<Kind> params;
     Kind result = Kind::Other;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/assets/Files.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Notifications.h"
@@ -41,6 +42,8 @@ void AndroidHost::surfaceCreated(int width, int height) {
         // Network answers reach the app on this thread, once a frame.
         d.addFrameHook([](float) { eng::HttpClient::shared().deliver(); });
         attachContext(width, height);
+        // The phone's own players, through the Java side; silent if they won't open.
+        eng::Audio::shared().start("java");
         app_ = std::make_unique<StoryApplication>();
         clockStarted_ = false;
         if (!app_->launch()) d.end();
@@ -128,6 +131,8 @@ void AndroidHost::destroy() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     eng::HttpClient::shared().shutdown();
     shutdown();
+    // The players outlive an activity otherwise: the music would play on.
+    eng::Audio::shared().setDriver(nullptr);
 }
 
 void AndroidHost::shutdown() {

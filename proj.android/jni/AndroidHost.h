@@ -19,7 +19,8 @@ class AndroidHost {
     // Where the unpacked assets are and where the app may write. Before the surface.
     void setPaths(const std::string& assetDir, const std::string& writableDir);
 
-    // The drawing surface exists. The first time the app starts (launch); after
+    // The drawing surface exists. The first time the sound opens and the app
+    // starts (launch); after
     // a lost context the drawing state is rebuilt and the app is told it is
     // back ("event_come_to_foreground").
     void surfaceCreated(int width, int height);
@@ -40,7 +41,8 @@ class AndroidHost {
     void backKey();
 
     // The activity is going away: the main loop ends, the fetch under way is
-    // given a moment to hand its request over, and the network thread stops.
+    // given a moment to hand its request over, the network thread stops and
+    // the sound is let go.
     void destroy();
 
     bool hasView() const { return app_ != nullptr; }

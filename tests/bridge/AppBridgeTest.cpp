@@ -45,13 +45,30 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
               (std::vector<std::string>{"isNetWork 1", "installed 1", "installed-empty 0",
                                         "installed-on-activity 0"}));
 
-    // What the Java side received, in order: first from the app's library...
+    // What the Java side received, in order: first from the app's library,
+    // with the sound through the phone's players (the home menu's music and
+    // bounce; silenced in the background, the music back in the foreground;
+    // both players let go with the activity)...
     EXPECT_EQ(linesStarting(run.output, "java "),
               (std::vector<std::string>{
+                  "SoundPool.new(16, 3, 0)",
                   "sendMSG_UmengAnalytics(\"ChooseStoryLayer\", 1)",
                   "sendMSG_PlayVedio()",
+                  "MediaPlayer#1.setDataSource(\"s-bgmusic.mp3\")",
+                  "MediaPlayer#1.prepare()",
+                  "MediaPlayer#1.setLooping(true)",
+                  "MediaPlayer#1.setVolume(1.0, 1.0)",
+                  "MediaPlayer#1.start()",
+                  "SoundPool.load(\"s-bounce.mp3\", 1)",
+                  "SoundPool.play(1, 1.0, 1.0, 1, 0, 1.0)",
                   "sendMSG_ColoseAPPDialog()",
+                  "MediaPlayer#1.pause()",
+                  "SoundPool.stop(101)",
+                  "MediaPlayer#1.start()",
                   "sendMSG_UmengAnalytics(\"ChooseStoryLayer\", 2)",
+                  "MediaPlayer#1.stop()",
+                  "MediaPlayer#1.release()",
+                  "SoundPool.release()",
                   // ...then every other call of JNItools and the analytics.
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"\")",

@@ -14,11 +14,11 @@ int mixVolume(float v) {
 }
 }  // namespace
 
-std::unique_ptr<AudioDriver> SdlMixerDriver::open() {
+std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     std::unique_ptr<SdlMixerDriver> d(new SdlMixerDriver);
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log("audio: SDL audio did not start: %s", SDL_GetError());
+            *why = std::string("SDL audio did not start: ") + SDL_GetError();
             return nullptr;
         }
         d->ownsSubsystem_ = true;
@@ -27,7 +27,7 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open() {
     int got = Mix_Init(wanted);
     if ((got & wanted) != wanted) log("audio: some decoders missing: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        log("audio: cannot open the audio device: %s", Mix_GetError());
+        *why = std::string("cannot open the audio device: ") + Mix_GetError();
         Mix_Quit();
         if (d->ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d->ownsSubsystem_ = false;

@@ -15,8 +15,8 @@ namespace eng {
 
 class SdlMixerDriver : public AudioDriver {
   public:
-    // Null (logged) when the audio device can't be opened.
-    static std::unique_ptr<AudioDriver> open();
+    // Null, with the reason in `why`, when the audio device can't be opened.
+    static std::unique_ptr<AudioDriver> open(std::string* why);
     ~SdlMixerDriver() override;
 
     const char* name() const override { return "sdl_mixer"; }

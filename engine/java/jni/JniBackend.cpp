@@ -25,8 +25,16 @@ class JniMethod : public JavaMethod::Impl {
         }
         std::vector<jvalue> values(args.size() + 1);
         for (size_t i = 0; i < args.size(); ++i) {
-            if (!args[i].isText()) {
+            if (args[i].isNumber()) {
                 values[i].i = args[i].number();
+                continue;
+            }
+            if (args[i].isFlag()) {
+                values[i].z = args[i].flag() ? JNI_TRUE : JNI_FALSE;
+                continue;
+            }
+            if (args[i].isDecimal()) {
+                values[i].f = args[i].decimal();
                 continue;
             }
             values[i].l = jni::newString(e, args[i].text());

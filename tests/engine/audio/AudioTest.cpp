@@ -9,11 +9,14 @@
 #include <fstream>
 
 #include "engine/assets/Files.h"
+#include "engine/audio/java/JavaSoundDriver.h"
 #include "engine/audio/recording/RecordingDriver.h"
 #ifdef ENG_HAVE_SDL_MIXER
 #include "engine/audio/sdl_mixer/SdlMixerDriver.h"
 #endif
 #include "engine/base/Log.h"
+#include "engine/java/Java.h"
+#include "engine/java/table/JavaTable.h"
 #include "engine/trace/Trace.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +75,8 @@ class AudioTest : public ::testing::Test {
         Audio::shared().setDriver(nullptr);
         Audio::shared().setMusicVolume(1);
         Audio::shared().setEffectsVolume(1);
+        Audio::shared().setMuted(false);
+        eng::Java::shared().setBackend(nullptr);
         fs::remove_all(dir_);
     }
     void put(const std::string& name, const std::string& bytes) {
@@ -191,6 +196,143 @@ TEST_F(AudioTest, StartPicksNamedDriverOrKeepsCurrent) {
     EXPECT_TRUE(a.start("recording"));
     EXPECT_STREQ(a.driverName(), "recording");
     EXPECT_EQ(Audio::driverNames().back(), "recording");
+}
+
+// Muted, the driver hears volume 0 while the app's volumes and every call
+// (and its trace) go on as before; a driver opened while muted starts muted.
+TEST_F(AudioTest, MuteSilencesTheDriverNotTheCalls) {
+    Audio& a = Audio::shared();
+    a.setMusicVolume(0.6f);
+    a.setMuted(true);
+    EXPECT_TRUE(a.muted());
+    EXPECT_FLOAT_EQ(rec_->musicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(rec_->effectsVolume(), 0.0f);
+    a.setEffectsVolume(0.3f);
+    EXPECT_FLOAT_EQ(rec_->effectsVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(a.effectsVolume(), 0.3f);
+    a.playMusic("tone.wav");
+    EXPECT_NE(a.playEffect("tone.wav"), 0u);
+    EXPECT_EQ(Trace::shared().count("music"), 1u);
+    EXPECT_EQ(Trace::shared().count("effect"), 1u);
+
+    auto next = std::make_unique<RecordingDriver>();
+    rec_ = next.get();
+    a.setDriver(std::move(next));
+    EXPECT_FLOAT_EQ(rec_->musicVolume(), 0.0f);
+    a.setMuted(false);
+    EXPECT_FLOAT_EQ(rec_->musicVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(rec_->effectsVolume(), 0.3f);
+    auto mutes = Trace::shared().events("audio-mute");
+    ASSERT_EQ(mutes.size(), 2u);
+    EXPECT_EQ(mutes[0].fields["muted"], true);
+    EXPECT_EQ(mutes[1].fields["muted"], false);
+}
+
+// The Java side's players through the Java-call facility (here its in-process
+// table; tests/bridge runs the real class in a JVM).
+TEST_F(AudioTest, JavaDriverCallsTheSoundClassWithItsIds) {
+    Audio& a = Audio::shared();
+    // No sound class: one line, and the recording driver stays.
+    EXPECT_FALSE(a.start("java"));
+    EXPECT_EQ(&a.driver(), rec_);
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(
+        logs_[0].find("audio: java did not open (no Java class com/ovaleaf/engine/EngineSound)"),
+        std::string::npos)
+        << logs_[0];
+    EXPECT_NE(logs_[0].find("sound stays with recording"), std::string::npos) << logs_[0];
+
+    auto table = std::make_unique<eng::JavaTable>();
+    eng::JavaTable* t = table.get();
+    eng::Java::shared().setBackend(std::move(table));
+    std::vector<std::string> calls;
+    bool opens = false;
+    const char* sigs[][2] = {{"open", "()Z"},
+                             {"close", "()V"},
+                             {"playMusic", "(Ljava/lang/String;Z)Z"},
+                             {"stopMusic", "()V"},
+                             {"pauseMusic", "()V"},
+                             {"resumeMusic", "()V"},
+                             {"preloadMusic", "(Ljava/lang/String;)Z"},
+                             {"isMusicPlaying", "()Z"},
+                             {"setMusicVolume", "(F)V"},
+                             {"playEffect", "(Ljava/lang/String;ZI)Z"},
+                             {"stopEffect", "(I)V"},
+                             {"stopAllEffects", "()V"},
+                             {"preloadEffect", "(Ljava/lang/String;)Z"},
+                             {"unloadEffect", "(Ljava/lang/String;)V"},
+                             {"setEffectsVolume", "(F)V"}};
+    auto record = [&](std::string name) {
+        return [&, name](const eng::JavaArgs& args) {
+            std::string line = name;
+            for (auto& v : args)
+                line += " " + (v.isText()     ? fs::path(v.text()).filename().string()
+                               : v.isFlag()   ? std::string(v.flag() ? "true" : "false")
+                               : v.isNumber() ? std::to_string(v.number())
+                                              : std::to_string(v.decimal()).substr(0, 4));
+            calls.push_back(line);
+            if (name == "open") return opens;
+            return !(name == "playEffect" && args[0].text().ends_with("noise.ogg"));
+        };
+    };
+    for (auto& [name, sig] : sigs) t->add(eng::JavaSoundDriver::kClass, name, sig, record(name));
+    // A method short, or the Java side saying no: one line each.
+    t->remove(eng::JavaSoundDriver::kClass, "stopEffect", "(I)V");
+    logs_.clear();
+    EXPECT_FALSE(a.start("java"));
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find("EngineSound lacks stopEffect(I)V)"), std::string::npos) << logs_[0];
+    t->add(eng::JavaSoundDriver::kClass, "stopEffect", "(I)V", record("stopEffect"));
+    EXPECT_FALSE(a.start("java"));
+    EXPECT_EQ(logs_.size(), 2u);
+    opens = true;
+    ASSERT_TRUE(a.start("java"));
+    EXPECT_STREQ(a.driverName(), "java");
+
+    a.setMuted(true);
+    a.setMuted(false);
+    a.playMusic("tone.wav", false);
+    EXPECT_TRUE(a.isMusicPlaying());
+    a.pauseMusic();
+    a.resumeMusic();
+    a.preloadMusic("tone.wav");
+    a.stopMusic();
+    a.preloadEffect("tone.wav");
+    unsigned one = a.playEffect("tone.wav", true);
+    unsigned none = a.playEffect("noise.ogg");
+    unsigned two = a.playEffect("tone.wav");
+    a.stopEffect(one);
+    a.stopEffect(none);  // nothing to stop: not passed on
+    a.setEffectsVolume(0.5f);
+    a.unloadEffect("tone.wav");
+    a.stopAllEffects();
+    a.setDriver(nullptr);
+    EXPECT_EQ(one, 1u);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(two, 3u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"open",
+                                               "open",
+                                               "setMusicVolume 1.00",
+                                               "setEffectsVolume 1.00",
+                                               "setMusicVolume 0.00",
+                                               "setEffectsVolume 0.00",
+                                               "setMusicVolume 1.00",
+                                               "setEffectsVolume 1.00",
+                                               "playMusic tone.wav false",
+                                               "isMusicPlaying",
+                                               "pauseMusic",
+                                               "resumeMusic",
+                                               "preloadMusic tone.wav",
+                                               "stopMusic",
+                                               "preloadEffect tone.wav",
+                                               "playEffect tone.wav true 1",
+                                               "playEffect noise.ogg false 2",
+                                               "playEffect tone.wav false 3",
+                                               "stopEffect 1",
+                                               "setEffectsVolume 0.50",
+                                               "unloadEffect tone.wav",
+                                               "stopAllEffects",
+                                               "close"}));
 }
 
 #ifdef ENG_HAVE_SDL_MIXER

@@ -31,6 +31,8 @@ TEST(JavaSignatureTest, ParsesTheShapesCallsNeed) {
         {"()Z", true, {}, K::Boolean},
         {"(Ljava/lang/String;)V", true, {K::Text}, K::Void},
         {"(Ljava/lang/String;I)V", true, {K::Text, K::Int}, K::Void},
+        {"(Ljava/lang/String;ZI)Z", true, {K::Text, K::Boolean, K::Int}, K::Boolean},
+        {"(F)V", true, {K::Float}, K::Void},
         {"([Ljava/lang/String;J)I", true, {K::Other, K::Other}, K::Int},
         {"(Ljava/lang/Object;)Ljava/lang/String;", true, {K::Other}, K::Text},
         {"", false, {}, K::Other},
@@ -55,6 +57,12 @@ TEST(JavaSignatureTest, ParsesTheShapesCallsNeed) {
     EXPECT_TRUE(s.accepts({"id", 1}));
     EXPECT_FALSE(s.accepts({"id"}));
     EXPECT_FALSE(s.accepts({1, "id"}));
+    // Each kind of argument fits its own parameter only.
+    JavaSignature sound = JavaSignature::parse("(Ljava/lang/String;ZIF)V");
+    EXPECT_TRUE(sound.accepts({"a.wav", true, 3, 0.5f}));
+    EXPECT_FALSE(sound.accepts({"a.wav", 1, 3, 0.5f}));
+    EXPECT_FALSE(sound.accepts({"a.wav", true, 3, 1}));
+    EXPECT_FALSE(sound.accepts({"a.wav", true, true, 0.5f}));
 }
 
 TEST(Utf16Test, RoundTripsAndReplacesBadBytes) {
@@ -140,6 +148,19 @@ TEST_F(JavaTableTest, CallsReachTheRegisteredFunctions) {
     EXPECT_EQ(ev[0].fields["found"], true);
     EXPECT_EQ(ev[1].fields["result"], true);
     EXPECT_TRUE(logs_.empty());
+
+    // Booleans and floats reach the function as they were passed, and the trace.
+    std::string got;
+    table_->add(kActivity, "playEffect", "(Ljava/lang/String;ZF)Z", [&](const JavaArgs& a) {
+        got = a[0].text() + (a[1].flag() ? " loop " : " once ") + std::to_string(a[2].decimal());
+        return true;
+    });
+    EXPECT_TRUE(Java::shared()
+                    .callStatic(kActivity, "playEffect", "(Ljava/lang/String;ZF)Z",
+                                {"pop.wav", true, 0.25f})
+                    .value);
+    EXPECT_EQ(got, "pop.wav loop 0.250000");
+    EXPECT_EQ(eng::Trace::shared().events("java").back().str("args"), "[\"pop.wav\",true,0.25]");
 }
 
 // Not found is an answer, not an error: no log line here, false for bool calls.

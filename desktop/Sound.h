@@ -1,0 +1,28 @@
+#pragma once
+// The desktop's sound: which device a run opens (--audio, --mute), the M key's
+// mute, and the script commands that play a phone's part in it.
+#include <string>
+
+#include "desktop/Options.h"
+
+namespace eng::desktop {
+
+class ScriptRunner;
+
+// The --audio names this build has, as "sdl|none".
+std::string audioChoices();
+bool isAudioChoice(const std::string& name);
+
+// Opens the device the options ask for (a window: sdl, headless: none); one
+// that fails leaves the silent recording driver in place. Then --mute.
+void startSound(const Options& options);
+// Closes the device (the end of the run).
+void stopSound();
+// Mutes or unmutes music and effects (the M key).
+void toggleMute();
+
+// Script commands: mute (as the M key), background and foreground (the app
+// leaving and regaining the screen, as a phone does it).
+void addSoundCommands(ScriptRunner& runner);
+
+}  // namespace eng::desktop
