@@ -858,7 +858,7 @@ def _sentence_rows(units, rows):
 def _unit_width(draw, text, syl, size, han, pin):
     """Width of the character's column (its pinyin above it) and of the marks after it."""
     cw = draw.textlength(text[:1], font=han)
-    pw = draw.textlength(syl, font=pin) + size * 0.12 if syl else 0
+    pw = draw.textlength(syl, font=pin) + size * 0.22 if syl else 0
     return max(cw, pw), draw.textlength(text[1:], font=han) if len(text) > 1 else 0
 
 
@@ -1307,12 +1307,8 @@ def _speech_input(item):
     text, pinyin = _spoken_text(item), item.get("pinyin")
     if not isinstance(pinyin, str) or not any(c in TONE_MARKS for c in pinyin):
         return text
-    try:
-        units = sentence_units(item["name"], text, pinyin)
-    except ManifestError:
-        return text
-    words = []
-    for chars, syllable in units:
+    words = []  # check_speech has matched the syllables to the characters
+    for chars, syllable in sentence_units(item["name"], text, pinyin):
         marks = "".join(SPOKEN_MARKS.get(c, "") for c in chars[1:])
         words.append((_numbered(syllable) if syllable else "") + marks)
     return " ".join(w for w in words if w)
