@@ -13,15 +13,18 @@ The manifest is one JSON file per part of the app. Each may hold:
   "particles": emitter files   {name (.plist), emitter (glitter|hint|hearts|splash),
                                 texture (.png), shape (star|dot|heart|puff), params {...}}
   "sounds":    sounds          {name (.mp3|.wav|.ogg), kind (effect|voice|narration|music),
-                                duration | (at, next) | word}
+                                duration | (at, next) | word, text, pinyin, strip,
+                                speaker (word|lion|narrator)}
 
 A picture, frame or sound may give "pattern" ("sfish%04d.png") with "range" [first, last]
 or "values" [...] instead of "name"; every %d in the pattern takes the index. Lists
-under "labels", "chars", "pinyin", "scenes" and "highlight" are per index. A label may
+under "labels", "chars", "pinyin", "scenes", "highlight" and "texts" are per index. A label may
 hold %d too. Keys starting with "note" are comments.
 
 Pictures are friendly placeholder art: a rounded shape in a colour per role with its
-name on it; word cards and character tiles show their Chinese characters. Effects are
+name on it; word cards and character tiles show their Chinese characters. Backgrounds
+and clouds carry no caption, and a picture the app shows mirrored ("mirrored": true)
+no text at all, since it would read backwards. Effects are
 short tones and chirps that differ by name, music a gentle loop. Voices and narration
 are spoken in Mandarin by espeak-ng: a voice clip says its "word" (or the lion's
 "text"), a narration clip its "text", read from its "pinyin" (with tone marks) where
