@@ -13,17 +13,24 @@ The manifest is one JSON file per part of the app. Each may hold:
   "particles": emitter files   {name (.plist), emitter (glitter|hint|hearts|splash),
                                 texture (.png), shape (star|dot|heart|puff), params {...}}
   "sounds":    sounds          {name (.mp3|.wav|.ogg), kind (effect|voice|narration|music),
-                                duration | (at, next) | word}
+                                duration | (at, next) | word, text, pinyin, strip,
+                                speaker (word|lion|narrator)}
 
 A picture, frame or sound may give "pattern" ("sfish%04d.png") with "range" [first, last]
 or "values" [...] instead of "name"; every %d in the pattern takes the index. Lists
-under "labels", "chars", "pinyin", "scenes" and "highlight" are per index. A label may
+under "labels", "chars", "pinyin", "scenes", "highlight" and "texts" are per index. A label may
 hold %d too. Keys starting with "note" are comments.
 
 Pictures are friendly placeholder art: a rounded shape in a colour per role with its
-name on it; word cards and character tiles show their Chinese characters. Sounds are
-short tones and chirps that differ by name, narration is a soft hum of the clip's
-length, music a gentle loop.
+name on it; word cards and character tiles show their Chinese characters. Backgrounds
+and clouds carry no caption, and a picture the app shows mirrored ("mirrored": true)
+no text at all, since it would read backwards. Effects are
+short tones and chirps that differ by name, music a gentle loop. Voices and narration
+are spoken in Mandarin by espeak-ng: a voice clip says its "word" (or the lion's
+"text"), a narration clip its "text", read from its "pinyin" (with tone marks) where
+given; each must end inside its slot (a voice under 2 s, a sentence before the page's
+next cue), or the manifest is refused. A sentence strip picture shows the sentences
+of the clips whose "strip" names it, with the pinyin above each character.
 
 Besides the files the pack gets index.json (every file with its kind; atlases with
 their frames) and, with --stamp, a stamp file once everything is written. Outputs whose
@@ -69,15 +76,16 @@ ROLES = {
     "plant", "rain", "bubble", "tab", "particle",
 }
 SOUND_KINDS = {"effect", "voice", "narration", "music"}
+NARRATION_BREATH = 0.5  # a sentence ends this long before the page's next cue
 EMITTERS = {"glitter", "hint", "hearts", "splash"}
 SHAPES = {"star", "dot", "heart", "puff"}
 PER_INDEX = {"labels": "label", "chars": "chars", "pinyin": "pinyin", "scenes": "scene",
-             "highlight": "highlight"}
+             "highlight": "highlight", "texts": "text"}
 PICTURE_KEYS = {"name", "pattern", "range", "values", "size", "role", "label", "chars", "pinyin",
                 "scene", "icon", "body", "colour", "pressed", "plain", "overlay", "highlight",
-                "seed", "margin_top", "also_file"} | set(PER_INDEX)
+                "seed", "margin_top", "also_file", "mirrored"} | (set(PER_INDEX) - {"texts"})
 SOUND_KEYS = {"name", "pattern", "range", "values", "kind", "duration", "at", "next", "word",
-              "pinyin", "label"}
+              "pinyin", "label", "text", "texts", "strip", "speaker"}
 ATLAS_KEYS = {"name", "sheet", "defaults", "frames"}
 PARTICLE_KEYS = {"name", "emitter", "texture", "shape", "params"}
 GROUP_KEYS = {"group", "about", "pictures", "atlases", "particles", "sounds"}
@@ -173,18 +181,14 @@ def _sound_duration(where, item):
         d = item["duration"]
     elif "at" in item and "next" in item:
         # Sentence clips fill the time to the page's next narration step, less a breath.
-        d = float(item["next"]) - float(item["at"]) - 0.5
-    elif kind == "voice" and item.get("word"):
-        d = _voice_length(len(item["word"]))
+        d = float(item["next"]) - float(item["at"]) - NARRATION_BREATH
+    elif kind == "voice" and (item.get("word") or item.get("text")):
+        d = VOICE_SLOT
     else:
         raise ManifestError(f"{where} {item['name']!r}: needs a duration, at/next or a word")
     if not isinstance(d, (int, float)) or not 0.05 <= d <= 300:
         raise ManifestError(f"{where} {item['name']!r}: duration {d!r} out of range")
     return round(float(d), 3)
-
-
-def _voice_length(syllables):
-    return round(syllables * 0.38 + (syllables - 1) * 0.07 + 0.15, 3)
 
 
 def load_manifest(manifest_dir):
@@ -269,8 +273,12 @@ def load_manifest(manifest_dir):
                 if not re.search(r"\.(mp3|wav|ogg)$", item["name"]):
                     raise ManifestError(f"{where} {item['name']!r}: a sound is .mp3, .wav or .ogg")
                 item["duration"] = _sound_duration(where, item)
+                if item["kind"] in SPEECH_KINDS:
+                    check_speech(where, item)
                 item["group"], item["file"] = group, fname
                 sounds.append(item)
+
+    attach_sentences(pictures, atlases, sounds)
 
     # Every file of the pack has one owner.
     owners = {}
@@ -594,12 +602,10 @@ def draw_picture(item):
     chars = item.get("chars", "")
     dark = (50, 40, 40)
 
+    if item.get("mirrored"):  # text would read backwards on screen
+        label = chars = ""
     if role in ("background", "thumb"):
-        img = _scene(w, h, item.get("scene", "meadow"), seed)
-        if role == "background" and label and w >= 400:
-            d = ImageDraw.Draw(img)
-            fit_text(d, label, (16, 12, w * 0.45, 12 + h * 0.06), (255, 255, 255), stroke=(60, 60, 80))
-        return img
+        return _scene(w, h, item.get("scene", "meadow"), seed)
     if role == "cover":
         img = _scene(w, h, "meadow", seed)
         d = ImageDraw.Draw(img)
@@ -638,7 +644,6 @@ def draw_picture(item):
                 r = min(bw, bh * 1.6) * fr
                 cx, cy = x0 + bw * fx, y0 + bh * fy
                 d.ellipse((cx - r, cy - r * 0.8, cx + r, cy + r * 0.8), fill=c)
-            fit_text(d, label, _label_box(box, 0.4), (110, 120, 140))
         else:
             for k in range(24):
                 rx = x0 + (name_hash(f"{item['name']}{k}") % max(1, int(bw)))
@@ -736,7 +741,9 @@ def draw_picture(item):
     elif role in ("strip", "title", "banner"):
         fill = colour
         _rounded(d, box, fill=fill, outline=_darker(fill, 0.75), width=max(2, h // 24), radius=int(bh * 0.35))
-        if chars:
+        if item.get("sentences"):
+            draw_sentences(d, item["sentences"], (x0 + bw * 0.04, y0 + bh * 0.06, x1 - bw * 0.04, y1 - bh * 0.06))
+        elif chars:
             fit_text(d, chars, (x0 + bw * 0.05, y0 + bh * 0.08, x1 - bw * 0.05, y0 + bh * 0.6),
                      (190, 40, 40))
             fit_text(d, label, (x0 + bw * 0.08, y0 + bh * 0.62, x1 - bw * 0.08, y1 - bh * 0.08), dark)
@@ -822,10 +829,86 @@ def draw_picture(item):
         if text and min(bw, bh) >= 24:
             lb = _label_box(bb, 0.56 if role in ("mascot", "monster", "character", "ladybug") else 0.15)
             fit_text(d, text, lb, (255, 255, 255), stroke=_darker(fill, 0.55), max_size=int(bh * 0.3))
-        if frame_no and role in ("mascot", "monster", "character") and min(bw, bh) >= 60:
+        if frame_no and role in ("mascot", "monster", "character") and min(bw, bh) >= 60 \
+                and not item.get("mirrored"):
             fit_text(d, str(frame_no), (x1 - bw * 0.22, y0 + bh * 0.02, x1 - bw * 0.02, y0 + bh * 0.16),
                      (255, 255, 255), stroke=(80, 80, 80))
     return img
+
+
+PINYIN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+PINYIN_SCALE = 0.42  # pinyin type against the characters' size
+
+
+def _sentence_rows(units, rows):
+    """Splits the units into rows of about equal length, breaking after a punctuation
+    mark where one is near."""
+    out, start = [], 0
+    for r in range(rows, 1, -1):
+        left = len(units) - start
+        if left <= 1:
+            break
+        goal = start + max(1, round(left / r))
+        cuts = [c for c in range(goal - 3, goal + 4)
+                if start < c < len(units) and not HAN.search(units[c - 1][0][-1])]
+        cut = min(cuts, key=lambda c: abs(c - goal)) if cuts else goal
+        out.append(units[start:cut])
+        start = cut
+    out.append(units[start:])
+    return [row for row in out if row]
+
+
+def _unit_width(draw, text, syl, size, han, pin):
+    """Width of the character's column (its pinyin above it) and of the marks after it."""
+    cw = draw.textlength(text[:1], font=han)
+    pw = draw.textlength(syl, font=pin) + size * 0.22 if syl else 0
+    return max(cw, pw), draw.textlength(text[1:], font=han) if len(text) > 1 else 0
+
+
+def _layout_sentence(draw, rows, size):
+    """Column widths of every row at a character size, and the width of the widest row."""
+    han, pin = _font(CJK_FONT, size), _font(PINYIN_FONT, max(6, int(size * PINYIN_SCALE)))
+    widths = [[_unit_width(draw, text, syl, size, han, pin) for text, syl in row] for row in rows]
+    return widths, max(sum(a + b for a, b in cols) for cols in widths), han, pin
+
+
+def draw_sentences(draw, sentences, box):
+    """Draws the sentences in box with each syllable's pinyin in small type above
+    its character; rows break where the words allow, at the largest size that fits."""
+    units = []
+    for s in sentences:
+        units.extend(sentence_units("strip", s["text"], s["pinyin"]))
+    x0, y0, x1, y1 = box
+    bw, bh = x1 - x0, y1 - y0
+    best = None
+    for n in range(1, 5):
+        rows = _sentence_rows(units, n)
+        line = 1 + PINYIN_SCALE + 0.18
+        size = int(bh / (len(rows) * line))
+        while size >= 8:
+            widths, widest, han, pin = _layout_sentence(draw, rows, size)
+            if widest <= bw:
+                break
+            size -= 1
+        if size >= 8 and (best is None or size > best[0]):
+            best = (size, rows, widths, han, pin)
+    if best is None:
+        return
+    size, rows, widths, han, pin = best
+    line_h = size * (1 + PINYIN_SCALE + 0.18)
+    top = y0 + (bh - line_h * len(rows)) / 2
+    ink, soft = (60, 40, 30), (120, 90, 70)
+    for r, (row, cols) in enumerate(zip(rows, widths)):
+        x = x0 + (bw - sum(a + b for a, b in cols)) / 2
+        y = top + r * line_h
+        for (text, syl), (col, marks) in zip(row, cols):
+            base = y + size * (PINYIN_SCALE + 0.12 + 0.88)  # the characters' baseline
+            if syl:
+                draw.text((x + col / 2, y + size * PINYIN_SCALE), syl, font=pin, fill=soft, anchor="ms")
+            draw.text((x + col / 2, base), text[:1], font=han, fill=ink, anchor="ms")
+            if marks:
+                draw.text((x + col, base), text[1:], font=han, fill=ink, anchor="ls")
+            x += col + marks
 
 
 def make_picture(item, out_dir):
@@ -1084,52 +1167,6 @@ def synth_effect(name, dur):
     return 0.55 * sig[:n] * decay * _env(n, 0.005, 0.04)
 
 
-def _syllable(f0, dur, contour, bright=0.5):
-    n = max(1, int(dur * SAMPLE_RATE))
-    t = np.linspace(0, 1, n)
-    # Mandarin-like pitch contours: level, rising, dipping, falling.
-    shape = [np.zeros(n), 0.25 * t, -0.2 * np.sin(np.pi * t) + 0.1 * t, 0.25 - 0.45 * t][contour % 4]
-    sig = _tone(f0 * (1 + shape), dur, (1, 0.6 * bright, 0.35 * bright, 0.15))
-    return sig * _env(n, 0.03, 0.08)
-
-
-def synth_voice(name, dur, syllables):
-    h = name_hash(name)
-    f0 = 190 + h % 90
-    gap = 0.07
-    syl = max(0.15, (dur - 0.15 - gap * (syllables - 1)) / syllables)
-    parts = []
-    for k in range(syllables):
-        parts.append(_syllable(f0 * (1 + 0.04 * ((h >> (4 * k)) % 5 - 2)), syl, (h >> (3 * k + 8)) % 4))
-        if k < syllables - 1:
-            parts.append(np.zeros(int(gap * SAMPLE_RATE)))
-    sig = np.concatenate(parts)
-    return 0.6 * _fit(sig, dur)
-
-
-def synth_narration(name, dur):
-    h = name_hash(name)
-    f0 = 170 + h % 60
-    out, pos, k = [], 0.0, 0
-    while pos < dur - 0.4:
-        words = 5 + (name_hash(f"{name}:{k}") % 5)
-        for j in range(words):
-            hv = name_hash(f"{name}:{k}:{j}")
-            syl = 0.17 + (hv % 7) * 0.015
-            if pos + syl > dur - 0.3:
-                break
-            drift = 1 + 0.06 * math.sin(pos * 0.9) - 0.04 * j / words
-            out.append(_syllable(f0 * drift, syl, hv >> 5, bright=0.3))
-            out.append(np.zeros(int(0.035 * SAMPLE_RATE)))
-            pos += syl + 0.035
-        pause = 0.3 + (h >> (k % 40)) % 3 * 0.1
-        out.append(np.zeros(int(pause * SAMPLE_RATE)))
-        pos += pause
-        k += 1
-    sig = np.concatenate(out) if out else np.zeros(1)
-    return 0.35 * _fit(sig, dur) * _env(int(dur * SAMPLE_RATE), 0.02, 0.3)
-
-
 def synth_music(name, dur):
     h = name_hash(name)
     bpm = 96 + h % 30
@@ -1166,20 +1203,12 @@ def _fit(sig, dur):
     return np.concatenate([sig, np.zeros(n - len(sig))])
 
 
-def _syllable_count(item):
-    if item.get("word"):
-        return len(item["word"])
-    return max(1, int(item["duration"] / 0.45))
-
-
 def synth(item):
     kind, dur, name = item["kind"], item["duration"], item["name"]
-    if kind == "effect":
+    if kind in SPEECH_KINDS:
+        sig = speak_clip(item)
+    elif kind == "effect":
         sig = synth_effect(name, dur)
-    elif kind == "voice":
-        sig = synth_voice(name, dur, _syllable_count(item))
-    elif kind == "narration":
-        sig = synth_narration(name, dur)
     else:
         sig = synth_music(name, dur)
     return (np.clip(sig, -1, 1) * 32000).astype("<i2").tobytes()
@@ -1214,6 +1243,9 @@ def make_sound(item, out_dir):
             os.unlink(tmp)
     entry = {"name": item["name"], "kind": "sound", "format": fmt, "sound_kind": item["kind"],
              "duration": round(len(pcm) / 2 / SAMPLE_RATE, 3), "group": item["group"]}
+    if item["kind"] in SPEECH_KINDS:
+        entry["slot"] = item["duration"]
+        entry["text"] = _spoken_text(item)
     if item.get("word"):
         entry["word"] = item["word"]
     return entry
@@ -1226,6 +1258,181 @@ def _run(cmd, stdin, what):
         raise RuntimeError(f"{what}: {cmd[0]} is not installed") from None
     if res.returncode != 0:
         raise RuntimeError(f"{what}: {cmd[0]} failed: {res.stderr.decode(errors='replace').strip()}")
+
+
+# ---------------------------------------------------------------- speech
+
+# Voices, narration and the lion speak Mandarin through espeak-ng. Its plain "cmn"
+# voice reads the pinyin its dictionary yields as English words; the pinyin variant
+# of the same Mandarin voice reads the characters as Mandarin.
+ESPEAK_VOICE = "cmn-latn-pinyin"
+SPEECH_KINDS = {"voice", "narration"}
+VOICE_SLOT = 2.0  # a spoken word or a lion's line stays under this
+SLOT_MARGIN = 0.12  # room for the padding the encoders add at both ends
+# Who speaks: (espeak variant, pitch 0..99, words per minute at the start).
+# A clip that would overrun its slot is spoken faster, up to FASTEST times.
+SPEAKERS = {
+    "word": ("+f2", 62, 125),
+    "lion": ("+m3", 42, 150),
+    "narrator": ("+f3", 55, 140),
+}
+FASTEST = 1.45
+HAN = re.compile(r"[\u3400-\u9fff]")
+
+
+class SlotError(Exception):
+    """A clip that cannot be said within its slot: the manifest must say less."""
+
+
+def _spoken_text(item):
+    return item.get("text") or item.get("word") or ""
+
+
+TONE_MARKS = {c: (base, tone) for base, marks in (("a", "āáǎà"), ("e", "ēéěè"), ("i", "īíǐì"),
+                                                 ("o", "ōóǒò"), ("u", "ūúǔù"), ("v", "ǖǘǚǜ"))
+              for tone, c in enumerate(marks, start=1)}
+SPOKEN_MARKS = {"，": ",", "、": ",", "：": ",", "；": ",", "。": ".", "！": "!", "？": "?"}
+
+
+def _numbered(syllable):
+    """"hǎo" -> "hao3"; a syllable without a mark is neutral: "zi" -> "zi5"."""
+    tone, out = 5, []
+    for c in syllable.lower():
+        base, t = TONE_MARKS.get(c, ("v" if c == "ü" else c, None))
+        tone = t or tone
+        out.append(base)
+    return "".join(out) + str(tone)
+
+
+def _speech_input(item):
+    """What espeak-ng reads: the hand-written pinyin where the manifest has it with tone
+    marks (it settles the readings of characters with more than one), else the text."""
+    text, pinyin = _spoken_text(item), item.get("pinyin")
+    if not isinstance(pinyin, str) or not any(c in TONE_MARKS for c in pinyin):
+        return text
+    words = []  # check_speech has matched the syllables to the characters
+    for chars, syllable in sentence_units(item["name"], text, pinyin):
+        marks = "".join(SPOKEN_MARKS.get(c, "") for c in chars[1:])
+        words.append((_numbered(syllable) if syllable else "") + marks)
+    return " ".join(w for w in words if w)
+
+
+def _speaker(item):
+    if item.get("speaker"):
+        return item["speaker"]
+    if item["kind"] == "narration":
+        return "narrator"
+    return "word" if item.get("word") and not item.get("text") else "lion"
+
+
+def speak(text, speaker, rate):
+    """The text said by espeak-ng, as float samples at SAMPLE_RATE, silence trimmed."""
+    variant, pitch, _ = SPEAKERS[speaker]
+    with tempfile.TemporaryDirectory(prefix="speak-") as tmp:
+        wav_path = os.path.join(tmp, "say.wav")
+        # The text goes on stdin, never through a shell or as an option.
+        cmd = ["espeak-ng", "-v", ESPEAK_VOICE + variant, "-p", str(pitch), "-s", str(int(rate)),
+               "-w", wav_path, "--stdin"]
+        try:
+            res = subprocess.run(cmd, input=text.encode("utf-8"), capture_output=True)
+        except FileNotFoundError:
+            raise RuntimeError("espeak-ng is not installed (scripts/packages.txt)") from None
+        if res.returncode != 0 or not os.path.exists(wav_path):
+            raise RuntimeError(f"espeak-ng failed: {res.stderr.decode(errors='replace').strip()}")
+        with wave.open(wav_path, "rb") as w:
+            if w.getsampwidth() != 2 or w.getnchannels() != 1:
+                raise RuntimeError("espeak-ng gave an unexpected sample format")
+            rate_hz = w.getframerate()
+            sig = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64) / 32768
+    if rate_hz != SAMPLE_RATE:
+        n = max(1, int(len(sig) * SAMPLE_RATE / rate_hz))
+        sig = np.interp(np.linspace(0, len(sig) - 1, n), np.arange(len(sig)), sig)
+    return _trim_silence(sig)
+
+
+def _trim_silence(sig, lead=0.03, tail=0.08):
+    loud = np.nonzero(np.abs(sig) > 0.02)[0]
+    if not len(loud):
+        return sig[:1]
+    first = max(0, loud[0] - int(lead * SAMPLE_RATE))
+    last = min(len(sig), loud[-1] + int(tail * SAMPLE_RATE))
+    out = sig[first:last].copy()
+    edge = min(len(out) // 2, int(0.01 * SAMPLE_RATE))
+    if edge:
+        out[:edge] *= np.linspace(0, 1, edge)
+        out[-edge:] *= np.linspace(1, 0, edge)
+    return out
+
+
+def speak_clip(item):
+    """The clip's text, spoken fast enough to end inside its slot (item["duration"])."""
+    text, speaker = _spoken_text(item), _speaker(item)
+    said = _speech_input(item)
+    slot = item["duration"]
+    base = SPEAKERS[speaker][2]
+    rate, sig = base, None
+    while rate <= base * FASTEST + 1e-6:
+        sig = speak(said, speaker, rate)
+        if len(sig) / SAMPLE_RATE <= slot - SLOT_MARGIN:
+            peak = max(1e-6, float(np.max(np.abs(sig))))
+            return sig * (0.85 / peak)
+        rate *= 1.1
+    raise SlotError(f"{item['file']}: sound {item['name']!r} says {text!r} in {len(sig) / SAMPLE_RATE:.2f} s "
+                    f"even spoken fast; its slot is {slot - SLOT_MARGIN:.2f} s: say less")
+
+
+def check_speech(where, item):
+    """A voice or narration clip has its words in the manifest and a slot it can fit."""
+    if not isinstance(_spoken_text(item), str) or not HAN.search(_spoken_text(item)):
+        raise ManifestError(f"{where} {item['name']!r}: a {item['kind']} clip needs a \"text\" "
+                            "(or a \"word\") in Chinese characters")
+    if item["kind"] == "voice" and item["duration"] > VOICE_SLOT:
+        raise ManifestError(f"{where} {item['name']!r}: a voice clip stays under {VOICE_SLOT:g} s, "
+                            f"its duration is {item['duration']:g} s")
+    if item.get("speaker") is not None and item["speaker"] not in SPEAKERS:
+        raise ManifestError(f"{where} {item['name']!r}: speaker must be one of {sorted(SPEAKERS)}")
+    pinyin = item.get("pinyin")
+    if item.get("strip") or (isinstance(pinyin, str) and any(c in TONE_MARKS for c in pinyin)):
+        sentence_units(where + f" {item['name']!r}", item.get("text", ""), pinyin)
+
+
+def sentence_units(where, text, pinyin):
+    """Pairs each character of the sentence with its pinyin syllable; a punctuation
+    mark joins the character before it and has no syllable."""
+    syllables = pinyin.split() if isinstance(pinyin, str) else None
+    chars = HAN.findall(text)
+    if syllables is None or len(syllables) != len(chars):
+        raise ManifestError(f"{where}: \"pinyin\" needs one syllable per character "
+                            f"({len(chars)}), got {len(syllables or [])}")
+    units, k = [], 0
+    for c in text:
+        if HAN.match(c):
+            units.append([c, syllables[k]])
+            k += 1
+        elif not c.isspace():
+            if units:
+                units[-1][0] += c
+            else:
+                units.append([c, ""])
+    return units
+
+
+def attach_sentences(pictures, atlases, sounds):
+    """Every sentence strip carries the sentences of the clips that name it, in order."""
+    by_strip = {}
+    for s in sounds:
+        if s["kind"] == "narration" and s.get("strip"):
+            by_strip.setdefault(s["strip"], []).append({"text": s["text"], "pinyin": s["pinyin"]})
+    strips = [p for p in pictures if p["role"] == "strip"]
+    strips += [f for a in atlases for f in a["frames"] if f["role"] == "strip"]
+    named = {p["name"] for p in strips}
+    for name in sorted(set(by_strip) - named):
+        clip = next(s for s in sounds if s.get("strip") == name)
+        raise ManifestError(f"{clip['file']}: sound {clip['name']!r} names the strip {name!r}, "
+                            "which is no strip picture of the pack")
+    for p in strips:
+        if p["name"] in by_strip:
+            p["sentences"] = by_strip[p["name"]]
 
 
 # ---------------------------------------------------------------- driver
@@ -1266,8 +1473,10 @@ def _run_task(args):
         if kind == "particle":
             return True, make_particle(item, out_dir)
         return True, [make_sound(item, out_dir)]
+    except SlotError as exc:  # the manifest's fault, not the machine's
+        return False, ("manifest", str(exc))
     except Exception as exc:  # reported by the parent with the asset's name
-        return False, f"{item['name']}: {type(exc).__name__}: {exc}"
+        return False, ("asset", f"{item['name']}: {type(exc).__name__}: {exc}")
 
 
 def generate(manifest_dir, out_dir, jobs, stamp=None):
@@ -1306,8 +1515,12 @@ def generate(manifest_dir, out_dir, jobs, stamp=None):
     # Keep what was made even when something failed, so a rerun only redoes the rest.
     atomic_write_bytes(cache_path, json.dumps(new_cache, ensure_ascii=False).encode("utf-8"))
     if failures:
-        for f in failures:
-            log(f"cannot make {f}")
+        misfits = [msg for kind, msg in failures if kind == "manifest"]
+        for kind, msg in failures:
+            if kind != "manifest":
+                log(f"cannot make {msg}")
+        if misfits:
+            raise ManifestError("; ".join(misfits))
         raise RuntimeError(f"{len(failures)} asset(s) failed")
 
     results.sort(key=lambda e: (e["kind"], e["name"]))

@@ -100,6 +100,23 @@ TEST_F(Generator, BrokenManifestIsRefusedAndThePackKept) {
          "'beep.wav' is made twice"},
         {"sound without length", R"({"sounds": [{"name": "x.mp3", "kind": "effect"}]})",
          "needs a duration"},
+        {"a sentence longer than its slot",
+         R"({"sounds": [{"name": "long.mp3", "kind": "narration", "at": 0, "next": 1.5,
+                         "text": "从前有一只小青蛙，它住在一口又深又黑的老井里。"}]})",
+         "'long.mp3' says"},
+        {"a voice clip of 3 s",
+         R"({"sounds": [{"name": "hi.mp3", "kind": "voice", "duration": 3, "text": "你好"}]})",
+         "a voice clip stays under 2 s"},
+        {"a voice clip with nothing to say",
+         R"({"sounds": [{"name": "hi.mp3", "kind": "voice", "duration": 1}]})", "needs a \"text\""},
+        {"pinyin short of a syllable",
+         R"({"sounds": [{"name": "s.mp3", "kind": "narration", "at": 0, "next": 9,
+                         "text": "青蛙跳。", "pinyin": "qīng wā"}]})",
+         "one syllable per character (3), got 2"},
+        {"a sentence for no strip",
+         R"({"sounds": [{"name": "s.mp3", "kind": "narration", "at": 0, "next": 9, "strip": "nope.png",
+                         "text": "青蛙跳。", "pinyin": "qīng wā tiào"}]})",
+         "which is no strip picture"},
         {"name outside the pack",
          R"({"pictures": [{"name": "../x.png", "size": [4, 4], "role": "prop"}]})",
          "not a name inside the pack"},
@@ -143,6 +160,38 @@ TEST_F(Generator, RerunRemakesOnlyWhatChanged) {
     EXPECT_EQ(h, 40);
     EXPECT_FALSE(has("beep.wav"));
     EXPECT_EQ(read("index.json").find("beep.wav"), std::string::npos);
+}
+
+const char* kSpoken = R"({
+  "group": "talk",
+  "atlases": [{"name": "talk.plist", "frames": [{"name": "line.png", "size": [400, 96], "role": "strip"}]}],
+  "sounds": [
+    {"name": "one.mp3", "kind": "narration", "at": 0, "next": 6, "strip": "line.png",
+     "text": "一只青蛙，", "pinyin": "yì zhī qīng wā"},
+    {"name": "two.mp3", "kind": "narration", "at": 6, "next": 12, "strip": "line.png",
+     "text": "住在井里。", "pinyin": "zhù zài jǐng lǐ"},
+    {"name": "frog.mp3", "kind": "voice", "word": "青蛙", "pinyin": "qingwa"}
+  ]
+})";
+
+TEST_F(Generator, SpokenClipsEndInsideTheirSlotsAndTheirStripFollowsTheText) {
+    manifest("talk.json", kSpoken);
+    GenRun first = generate();
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string index = read("index.json");
+    for (const char* clip : {"one.mp3", "two.mp3", "frog.mp3"}) EXPECT_TRUE(has(clip)) << clip;
+    EXPECT_NE(index.find("\"slot\": 5.5"), std::string::npos) << index;
+    EXPECT_NE(index.find("\"slot\": 2.0"), std::string::npos) << index;
+    EXPECT_NE(index.find("住在井里。"), std::string::npos) << index;
+
+    // New words for one clip remake that clip and the strip that shows them, nothing else.
+    std::string changed = kSpoken;
+    changed.replace(changed.find("住在井里。"), std::string("住在井里。").size(), "住在河边。");
+    changed.replace(changed.find("zhù zài jǐng lǐ"), std::string("zhù zài jǐng lǐ").size(), "zhù zài hé biān");
+    manifest("talk.json", changed);
+    GenRun second = generate();
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("(2 made, 2 unchanged)"), std::string::npos) << second.output;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ struct PackEntry {
     std::string name, kind, format, role, soundKind, sheet, emitter, texture;
     eng::Size size, sheetSize;
     double duration = 0;
+    double slot = 0;  // spoken clips: the time they must end within
+    std::string text;  // spoken clips: what they say
     std::vector<std::pair<std::string, eng::Size>> frames;  // atlases
 };
 
@@ -44,6 +46,8 @@ inline const std::vector<PackEntry>& packIndex() {
             if (a.isMember("size")) e.size = size(a["size"]);
             if (a.isMember("sheet_size")) e.sheetSize = size(a["sheet_size"]);
             e.duration = a.get("duration", 0).asDouble();
+            e.slot = a.get("slot", 0).asDouble();
+            e.text = a.get("text", "").asString();
             for (const Json::Value& f : a["frames"])
                 e.frames.emplace_back(f["name"].asString(), size(f["size"]));
             out.push_back(std::move(e));

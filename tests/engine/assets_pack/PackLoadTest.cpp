@@ -1,6 +1,7 @@
 // Every file of the generated pack loads through the engine: pictures decode at
 // the size the index gives, atlases bring all their frames, particle files make
-// working emitters, and sounds decode to about their listed length.
+// working emitters, and sounds decode to about their listed length; spoken clips
+// hold speech and end inside their slots.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "engine/base/Log.h"
 #include "engine/effects/ParticleConfig.h"
 #include "tests/engine/assets_pack/PackIndex.h"
+#include "tests/engine/assets_pack/SpeechSpectrum.h"
 
 namespace fs = std::filesystem;
 
@@ -250,6 +252,45 @@ TEST_F(PackSound, EverySoundDecodesToAboutItsListedLength) {
             Mix_FreeChunk(c);
         }
     }
+}
+
+TEST_F(PackSound, SpokenClipsHoldSpeechAndEndInsideTheirSlots) {
+    int spoken = 0;
+    for (const PackEntry* e : packOf("sound")) {
+        if (e->soundKind != "voice" && e->soundKind != "narration") continue;
+        SCOPED_TRACE(e->name + " (" + e->text + ")");
+        ++spoken;
+        EXPECT_FALSE(e->text.empty());
+        ASSERT_GT(e->slot, 0);
+        if (e->soundKind == "voice") EXPECT_LE(e->slot, 2.0);
+        Mix_Chunk* c = Mix_LoadWAV(eng::Files::shared().fullPath(e->name).c_str());
+        ASSERT_TRUE(c) << Mix_GetError();
+        ASSERT_EQ(channels_, 1);
+        EXPECT_LE(seconds(c), e->slot);
+        SpeechMeasure m = measureSpeech(reinterpret_cast<const int16_t*>(c->abuf), c->alen / 2, freq_);
+        EXPECT_GT(m.voicedFrames, 10);
+        EXPECT_GT(m.flux, 0.025) << "a steady spectrum: a tone, not speech";
+        EXPECT_GT(m.highShare, 0.01) << "no formants above 1.5 kHz: a hum, not speech";
+        Mix_FreeChunk(c);
+    }
+    EXPECT_GT(spoken, 100);
+}
+
+// The measure itself: a steady tone and a hum of a few gliding harmonics are no speech.
+TEST(SpeechSpectrum, TonesAndHumsAreNotSpeech) {
+    const int rate = 22050;
+    std::vector<int16_t> tone(rate), hum(rate);
+    for (int i = 0; i < rate; ++i) {
+        double t = double(i) / rate, f = 200 + 100 * t;
+        tone[i] = int16_t(12000 * std::sin(2 * M_PI * 220 * t) * (1 + 0.3 * std::sin(2 * M_PI * 3 * t)));
+        double h = std::sin(2 * M_PI * f * t) + 0.6 * std::sin(4 * M_PI * f * t) + 0.35 * std::sin(6 * M_PI * f * t);
+        hum[i] = int16_t(9000 * h);
+    }
+    SpeechMeasure a = measureSpeech(tone.data(), tone.size(), rate);
+    SpeechMeasure b = measureSpeech(hum.data(), hum.size(), rate);
+    EXPECT_LT(a.flux, 0.025);
+    EXPECT_LT(a.highShare, 0.01);
+    EXPECT_LT(b.highShare, 0.01);
 }
 
 }  // namespace
