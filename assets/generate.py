@@ -592,6 +592,9 @@ def _levels(draw, w, h, highlight):
                 fit_text(draw, str(k + 1), box, (255, 255, 255), stroke=(60, 60, 60))
 
 
+DECORATION_ROLES = ("prop", "plant", "foreground", "light")
+
+
 def draw_picture(item):
     w, h = item["size"]
     role = item["role"]
@@ -825,6 +828,8 @@ def draw_picture(item):
                 mouth = (frame_no % 2) * bh * 0.04
                 d.arc((x0 + bw * 0.4, ey + bh * 0.04, x1 - bw * 0.4, ey + bh * 0.12 + mouth), 10, 170,
                       fill=(60, 30, 30), width=max(2, int(bw * 0.02)))
+        if role in DECORATION_ROLES and any(c.isalpha() for c in label):
+            label = ""  # placeholder names are clutter on scenery; a sign like "?" stays
         text = chars or label
         if text and min(bw, bh) >= 24:
             lb = _label_box(bb, 0.56 if role in ("mascot", "monster", "character", "ladybug") else 0.15)
