@@ -109,6 +109,15 @@ const std::vector<Option>& table() {
          }},
         {"--no-rec-server", nullptr, "start no demo recommendation server",
          [](Options& o, const std::string&) { return o.noRecServer = true; }},
+        {"--open", "NAME",
+         "once the home menu is up, open the screen of class NAME (see --list-screens)",
+         [](Options& o, const std::string& v) { return !(o.open = v).empty(); }},
+        {"--list-screens", nullptr, "print every screen --open and open take, with what it is",
+         [](Options& o, const std::string&) { return o.listScreens = true; }},
+        {"--record", "FILE", "write the session to FILE as a script that replays it headless",
+         [](Options& o, const std::string& v) { return !(o.record = v).empty(); }},
+        {"--fullscreen", nullptr, "window mode: start full screen (F11 toggles)",
+         [](Options& o, const std::string&) { return o.fullscreen = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -157,8 +166,8 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
 std::string helpText() {
     std::string s =
         "usage: storybook [options]\n"
-        "Plays the storybook app in a window (mouse = touch, Escape or Backspace = back key),\n"
-        "or with --headless from a script of commands.\n\noptions:\n";
+        "Plays the storybook app in a window (mouse = touch, Escape or Backspace = back key,\n"
+        "F11 = full screen), or with --headless from a script of commands.\n\noptions:\n";
     for (const Option& t : table()) {
         std::string left = std::string("  ") + t.name + (t.arg ? std::string(" ") + t.arg : "");
         if (left.size() < 20) left.resize(20, ' ');
@@ -166,6 +175,7 @@ std::string helpText() {
     }
     s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
          "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+         "  step S [N]: N frames (1) of S seconds each | open NAME | background | foreground\n"
          "  shot NAME | dump NAME | dump - | quit\n"
          "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
