@@ -155,6 +155,10 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
             return false;
         }
     }
+    if (!o.open.empty() && o.demo) {
+        *error = "--open opens the app's screens, not the demo's";
+        return false;
+    }
     if (!o.script.empty() && !o.headless && !o.help) {
         *error = "--script needs --headless";
         return false;

@@ -11,6 +11,7 @@
 
 #include "desktop/Host.h"
 #include "desktop/RecServer.h"
+#include "desktop/Recorder.h"
 #include "desktop/Window.h"
 #include "tests/desktop/Child.h"
 #include "tools/httpd/LoopbackServer.h"
@@ -173,4 +174,67 @@ TEST_F(RecordReplay, AWindowSessionPlaysAgainHeadlessFrameForFrame) {
         EXPECT_NE(all.find(what), std::string::npos) << what;
     ASSERT_EQ(replayed.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(replayed[i], recorded[i]) << "line " << i;
+}
+
+namespace {
+
+// What a script drives, written down: each frame's length and each input.
+class Log : public ScriptHost {
+  public:
+    void step(float dt) override { seen.push_back("step " + Recorder::exact(dt)); }
+    void touchDown(Vec2 p) override { seen.push_back("down " + at(p)); }
+    void touchMove(Vec2 p) override { seen.push_back("move " + at(p)); }
+    void touchUp(Vec2 p) override { seen.push_back("up " + at(p)); }
+    void back() override { seen.push_back("back"); }
+    bool shot(const std::string&, std::string*) override { return true; }
+    std::string dump(bool) override { return ""; }
+    bool writeDump(const std::string&, const std::string&, std::string*) override { return true; }
+    bool finished() const override { return false; }
+    static std::string at(Vec2 p) { return Recorder::exact(p.x) + " " + Recorder::exact(p.y); }
+    std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST(Recorder, WritesFramesAsWaitsOrStepsAndReadsBackToTheSameFloats) {
+    fs::path file = fs::temp_directory_path() / ("storybook-recorder-" + std::to_string(::getpid()));
+    Options o;
+    o.seed = 5;
+    o.tablet = true;
+    o.installed = {"com.example.a"};
+    o.movieSeconds = 2.5;
+    std::vector<std::string> played;  // what the recorder was told, as a Log would see it
+    {
+        Recorder r;
+        std::string error;
+        ASSERT_TRUE(r.open(file.string(), o, &error)) << error;
+        auto frame = [&](float dt) {
+            r.step(dt);
+            played.push_back("step " + Recorder::exact(dt));
+        };
+        for (int i = 0; i < 90; ++i) frame(ScriptRunner::kFrame);
+        r.touch("down", {100.123456f, 200.5f});
+        played.push_back("down " + Log::at({100.123456f, 200.5f}));
+        for (float dt : {0.0123456789f, 0.0123456789f, 0.0123456789f, 0.25f}) frame(dt);
+        r.command("back");
+        played.push_back("back");
+        frame(ScriptRunner::kFrame);
+    }
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(file);
+    EXPECT_NE(text.find("# options: --seed 5 --size 1024x768 --tablet --installed com.example.a "
+                        "--movie 2.5\n"),
+              std::string::npos)
+        << text;
+    std::string body = text.substr(text.find("\nwait"));
+    EXPECT_EQ(body, "\nwait 1.5\ndown 100.12346 200.5\nstep 0.012345679 3\nstep 0.25\nback\n"
+                    "wait 0.0166667\n");
+    // Played back, the frames and inputs are the very same floats.
+    Log log;
+    ScriptRunner runner(log);
+    std::istringstream script(text);
+    std::ostringstream out;
+    ASSERT_EQ(runner.run(script, out, false), 0) << runner.error();
+    EXPECT_EQ(log.seen, played);
 }
