@@ -77,6 +77,12 @@ bool Host::setUp(std::string* error) {
 
 void Host::start() {
     startApp(options_);
+    if (DesktopApp* app = runningApp(); app && recorder_.recording())
+        app->onCloseAnswer = [this](bool close) {
+            // The window asks a person; a replay answers from its command line.
+            if (close && !options_.closeAnswer)
+                recorder_.command("# the close dialog was answered yes: replay with --close-answer yes");
+        };
     if (recorder_.recording() && !options_.demo) {
         if (!settleNetwork(std::chrono::seconds(10))) log("host: the network did not settle");
         recorder_.command("net");

@@ -43,6 +43,7 @@ std::string Recorder::header(const Options& o) {
     if (o.offline) args += " --offline";
     for (const std::string& p : o.installed) args += " --installed " + p;
     if (o.movieSeconds > 0) args += " --movie " + exact(float(o.movieSeconds));
+    if (o.closeAnswer) args += " --close-answer yes";
     return "# storybook recording; replay with a fresh --data folder:\n"
            "#   storybook --headless --script FILE " +
            args + "\n# options: " + args + "\n";
