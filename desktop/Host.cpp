@@ -81,7 +81,8 @@ void Host::start() {
         app->onCloseAnswer = [this](bool close) {
             // The window asks a person; a replay answers from its command line.
             if (close && !options_.closeAnswer)
-                recorder_.command("# the close dialog was answered yes: replay with --close-answer yes");
+                recorder_.command(
+                    "# the close dialog was answered yes: replay with --close-answer yes");
         };
     if (recorder_.recording() && !options_.demo) {
         if (!settleNetwork(std::chrono::seconds(10))) log("host: the network did not settle");

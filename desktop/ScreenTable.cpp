@@ -157,7 +157,8 @@ std::vector<std::string> closeScreenNames(const std::string& name) {
         size_t d = distance(want, have);
         // A part of the name ("bee", "jdzw_o") counts as close as a slip of spelling.
         bool part = want.size() >= 3 && have.find(want) != std::string::npos;
-        if (part || d <= std::max<size_t>(2, have.size() / 3)) scored.emplace_back(part ? 0 : d, s.name);
+        if (part || d <= std::max<size_t>(2, have.size() / 3))
+            scored.emplace_back(part ? 0 : d, s.name);
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

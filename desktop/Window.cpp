@@ -7,8 +7,8 @@
 #include "desktop/FramePacer.h"
 #include "desktop/ScreenTable.h"
 #include "engine/core/Director.h"
-#include "engine/scene/TransitionScene.h"
 #include "engine/render/sdl/WindowContext.h"
+#include "engine/scene/TransitionScene.h"
 
 namespace eng::desktop {
 
@@ -97,9 +97,8 @@ int runWindow(Host& host) {
     auto followDisplay = [&] {
         SDL_DisplayMode mode{};
         int display = SDL_GetWindowDisplayIndex(window);
-        pacer.setRefresh(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
-                             ? mode.refresh_rate
-                             : 0);
+        pacer.setRefresh(
+            display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     };
     auto toggleFullscreen = [&] {
         bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -125,7 +124,8 @@ int runWindow(Host& host) {
         // The frame size follows the window before touches are converted.
         if (!(d.frameSize() == drawable)) d.setFrameSize(drawable);
         for (SDL_Event e; SDL_PollEvent(&e);) {
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MOVED) followDisplay();
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MOVED)
+                followDisplay();
             input.handle(e, {float(ww), float(wh)}, drawable);
         }
         double now = seconds();

@@ -119,8 +119,8 @@ TEST_F(AppProgram, OpenReplacesTheHomeMenuWithAnyScreenWhoseHomeIsItsStorysMenu)
     EXPECT_EQ(dumpedLayers(), (std::vector<std::string>{"OVBeeKissScene", "ChooseStoryLayer"}));
     std::vector<std::string> scenes;
     for (auto& e : trace("scene")) scenes.push_back(e["layer"].asString());
-    EXPECT_EQ(scenes, (std::vector<std::string>{"ChooseStoryLayer", "OVBeeKissScene",
-                                                "ChooseStoryLayer"}));
+    EXPECT_EQ(scenes,
+              (std::vector<std::string>{"ChooseStoryLayer", "OVBeeKissScene", "ChooseStoryLayer"}));
     EXPECT_NE(out.find("\"botton2.png\""), std::string::npos);  // book 4's game-one entry
 
     // The script command, at any moment; an unknown name names its close matches.
@@ -140,9 +140,10 @@ TEST_F(AppProgram, ListScreensNamesEveryScreenOpenTakesAndAWrongNameFails) {
         EXPECT_GT(line.find_first_not_of(' ', gap), gap) << "no description: " << line;
         names.push_back(line.substr(0, gap));
     }
-    for (const char* name : {"ChooseStoryLayer", "OVCanvasScene", "OVParentReadScene",
-                             "OVBeeKissScene", "OVBigFishEatScene", "Jdzw_one", "Jdzw_GameOverClass",
-                             "One_hungryTiger", "ZSMS_six", "ybxz_one", "OVGame4CloudScene"})
+    for (const char* name :
+         {"ChooseStoryLayer", "OVCanvasScene", "OVParentReadScene", "OVBeeKissScene",
+          "OVBigFishEatScene", "Jdzw_one", "Jdzw_GameOverClass", "One_hungryTiger", "ZSMS_six",
+          "ybxz_one", "OVGame4CloudScene"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     EXPECT_EQ(names.size(), 43u);
     // Each one opens.

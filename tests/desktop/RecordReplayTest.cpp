@@ -52,7 +52,8 @@ std::vector<std::string> traceLines(const fs::path& file) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
         size_t at = line.find("\"t\":");
-        std::string t = at == std::string::npos ? "" : line.substr(at, line.find_first_of(",}", at) - at);
+        std::string t =
+            at == std::string::npos ? "" : line.substr(at, line.find_first_of(",}", at) - at);
         if (!byTime.count(t)) times.push_back(t);
         byTime[t].push_back(line);
     }
@@ -129,8 +130,8 @@ TEST_F(RecordReplay, AWindowSessionPlaysAgainHeadlessFrameForFrame) {
         frames(host, 1.0);  // the bubble game
         events(input, {key(SDLK_ESCAPE)});
         frames(host, 1.0);  // its pause dialog stands
-        events(input, {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-                       windowEvent(SDL_WINDOWEVENT_MINIMIZED)});
+        events(input,
+               {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_MINIMIZED)});
         frames(host, 0.5);
         events(input, {windowEvent(SDL_WINDOWEVENT_RESTORED)});
         frames(host, 0.3);
@@ -150,8 +151,8 @@ TEST_F(RecordReplay, AWindowSessionPlaysAgainHeadlessFrameForFrame) {
 
     // The same options and a fresh data folder, headless.
     fs::remove_all(dir / "data");
-    Child replay({STORYBOOK_BIN, "--headless", "--script", (dir / "session.txt").string(),
-                  "--seed", "11", "--data", (dir / "data").string(), "--trace",
+    Child replay({STORYBOOK_BIN, "--headless", "--script", (dir / "session.txt").string(), "--seed",
+                  "11", "--data", (dir / "data").string(), "--trace",
                   (dir / "replayed.jsonl").string(), "--rec-server", server.url("")});
     ASSERT_TRUE(replay.started());
     ASSERT_EQ(replay.finish(), 0) << replay.err();
@@ -173,7 +174,8 @@ TEST_F(RecordReplay, AWindowSessionPlaysAgainHeadlessFrameForFrame) {
     for (const char* what : {"sendMSG_downApp", "\"music-pause\"", "\"music-resume\""})
         EXPECT_NE(all.find(what), std::string::npos) << what;
     ASSERT_EQ(replayed.size(), recorded.size());
-    for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(replayed[i], recorded[i]) << "line " << i;
+    for (size_t i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(replayed[i], recorded[i]) << "line " << i;
 }
 
 namespace {
@@ -197,7 +199,8 @@ class Log : public ScriptHost {
 }  // namespace
 
 TEST(Recorder, WritesFramesAsWaitsOrStepsAndReadsBackToTheSameFloats) {
-    fs::path file = fs::temp_directory_path() / ("storybook-recorder-" + std::to_string(::getpid()));
+    fs::path file =
+        fs::temp_directory_path() / ("storybook-recorder-" + std::to_string(::getpid()));
     Options o;
     o.seed = 5;
     o.tablet = true;
@@ -228,8 +231,9 @@ TEST(Recorder, WritesFramesAsWaitsOrStepsAndReadsBackToTheSameFloats) {
               std::string::npos)
         << text;
     std::string body = text.substr(text.find("\nwait"));
-    EXPECT_EQ(body, "\nwait 1.5\ndown 100.12346 200.5\nstep 0.012345679 3\nstep 0.25\nback\n"
-                    "wait 0.0166667\n");
+    EXPECT_EQ(body,
+              "\nwait 1.5\ndown 100.12346 200.5\nstep 0.012345679 3\nstep 0.25\nback\n"
+              "wait 0.0166667\n");
     // Played back, the frames and inputs are the very same floats.
     Log log;
     ScriptRunner runner(log);

@@ -154,14 +154,10 @@ TEST_F(WindowInputTest, F11TogglesFullScreenAndOffTheScreenIsTheBackground) {
         Uint8 event;
         std::vector<bool> trips;  // what the host is told: true = background
     } cases[] = {
-        {SDL_WINDOWEVENT_FOCUS_LOST, {}},
-        {SDL_WINDOWEVENT_FOCUS_GAINED, {}},
-        {SDL_WINDOWEVENT_MINIMIZED, {true}},
-        {SDL_WINDOWEVENT_HIDDEN, {true}},
-        {SDL_WINDOWEVENT_RESTORED, {false}},
-        {SDL_WINDOWEVENT_SHOWN, {false}},
-        {SDL_WINDOWEVENT_MAXIMIZED, {false}},
-        {SDL_WINDOWEVENT_RESIZED, {}},
+        {SDL_WINDOWEVENT_FOCUS_LOST, {}},     {SDL_WINDOWEVENT_FOCUS_GAINED, {}},
+        {SDL_WINDOWEVENT_MINIMIZED, {true}},  {SDL_WINDOWEVENT_HIDDEN, {true}},
+        {SDL_WINDOWEVENT_RESTORED, {false}},  {SDL_WINDOWEVENT_SHOWN, {false}},
+        {SDL_WINDOWEVENT_MAXIMIZED, {false}}, {SDL_WINDOWEVENT_RESIZED, {}},
     };
     for (const auto& c : cases) {
         host.trips.clear();
@@ -186,7 +182,7 @@ TEST(FramePacer, WaitsOutTheDisplaysRefreshOrSixtyAFrameWhenUnknown) {
     for (const auto& c : cases) {
         FramePacer pacer(c.hz);
         EXPECT_DOUBLE_EQ(pacer.period(), c.period) << c.hz;
-        EXPECT_DOUBLE_EQ(pacer.rest(10.0, 10.0), c.period) << c.hz;          // an instant frame
+        EXPECT_DOUBLE_EQ(pacer.rest(10.0, 10.0), c.period) << c.hz;  // an instant frame
         EXPECT_NEAR(pacer.rest(10.0, 10.0 + c.period / 4), c.period * 0.75, 1e-12) << c.hz;
         EXPECT_EQ(pacer.rest(10.0, 10.0 + c.period * 2), 0.0) << c.hz;  // a slow one: none
     }
