@@ -102,7 +102,7 @@ const std::vector<ScreenEntry> kScreens = {
     {"OVFishCardScene",      "snipe and clam: game one, the sea flip-cards",     kYbxz, false, OVFishCardScene::scene},
     {"OVGame4CloudScene",    "snipe and clam: game two, the clouds",             kYbxz, false, OVGame4CloudScene::scene},
 
-    {"Jdzw_FirstClass",      "frog in the well: title page (no menu entry)",     kJdzw, false, Jdzw_FirstClass::scene},
+    {"Jdzw_FirstClass",      "frog in the well: title page",                     kJdzw, false, Jdzw_FirstClass::scene},
     {"Jdzw_one",             "frog in the well: page 1 (no menu entry)",         kJdzw, false, Jdzw_one::scene},
     {"Jdzw_two",             "frog in the well: page 2",                         kJdzw, false, Jdzw_two::scene},
     {"Jdzw_three",           "frog in the well: page 3",                         kJdzw, false, Jdzw_three::scene},

@@ -80,8 +80,8 @@ void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
 std::string windowTitle(const std::string& layerName) {
     std::string title = "Storybook";
     if (layerName.empty()) return title;
-    title += " \u2014 " + layerName;
-    if (const ScreenEntry* s = findScreen(layerName)) title += std::string(" \u2014 ") + s->what;
+    title += " - " + layerName;
+    if (const ScreenEntry* s = findScreen(layerName)) title += std::string(" - ") + s->what;
     return title;
 }
 

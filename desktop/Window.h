@@ -29,7 +29,7 @@ class WindowInput {
     bool quit_ = false;
 };
 
-// "Storybook — NAME — what it is" for the screen whose layer is NAME.
+// "Storybook - NAME - what it is" for the screen whose layer is NAME.
 std::string windowTitle(const std::string& layerName);
 
 // Runs until the window is closed, the app ends, or options.frames frames.

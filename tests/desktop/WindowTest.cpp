@@ -169,9 +169,9 @@ TEST_F(WindowInputTest, F11TogglesFullScreenAndOffTheScreenIsTheBackground) {
 TEST(WindowTitle, NamesTheAppAndTheScreen) {
     EXPECT_EQ(windowTitle(""), "Storybook");
     EXPECT_EQ(windowTitle("OVBeeKissScene"),
-              "Storybook \u2014 OVBeeKissScene \u2014 frog in the well: game two, the bees "
+              "Storybook - OVBeeKissScene - frog in the well: game two, the bees "
               "(no menu entry)");
-    EXPECT_EQ(windowTitle("DemoLayer"), "Storybook \u2014 DemoLayer");
+    EXPECT_EQ(windowTitle("DemoLayer"), "Storybook - DemoLayer");
 }
 
 TEST(FramePacer, WaitsOutTheDisplaysRefreshOrSixtyAFrameWhenUnknown) {
