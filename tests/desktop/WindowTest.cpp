@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "desktop/FramePacer.h"
 #include "desktop/Window.h"
@@ -198,4 +200,23 @@ TEST(WindowMode, OpensAWindowOnAVirtualDisplay) {
                  " --frames 20 --size 640x400 --data \"${TMPDIR:-/tmp}/storybook-window-test\""});
     ASSERT_TRUE(c.started());
     EXPECT_EQ(c.finish(), 0) << c.err();
+}
+
+TEST(WindowMode, FullScreenOpensAScreenAndRecordsItsRealTimeFrames) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + STORYBOOK_SOURCE_DIR +
+                       "/tests/desktop/lsan-window.supp ";
+    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/storybook-window-record-" + std::to_string(::getpid());
+    Child c({"/bin/sh", "-c",
+             lsan + "xvfb-run -a " + STORYBOOK_BIN +
+                 " --frames 30 --fullscreen --open OVCanvasScene" + " --record " + dir +
+                 "/session.txt --data " + dir + "/data"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.finish(), 0) << c.err();
+    std::ifstream in(dir + "/session.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(text.find("\nopen OVCanvasScene\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nstep "), std::string::npos) << text;
 }
