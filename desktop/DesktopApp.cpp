@@ -78,6 +78,7 @@ void DesktopApp::closeDialog() {
         }
         close = pressed == 1;
     }
+    if (onCloseAnswer) onCloseAnswer(close);
     if (close)
         AndroidToolsForNative::nativeCloseApp();
     else

@@ -4,6 +4,7 @@
 // The intro movie has no player here: its end is reported on the next frame
 // (after --movie seconds). The close dialog is a yes/no box in a window, the
 // --close-answer headless.
+#include <functional>
 #include <memory>
 
 #include "desktop/JavaSide.h"
@@ -25,6 +26,9 @@ class DesktopApp {
     // The window left or regained the screen.
     void enteredBackground();
     void willEnterForeground();
+
+    // Told each answer of the close dialog (true: close).
+    std::function<void(bool)> onCloseAnswer;
 
     JavaSide& java() { return java_; }
     StoryApplication* app() const { return app_.get(); }

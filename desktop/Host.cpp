@@ -1,8 +1,12 @@
 #include "desktop/Host.h"
 
 #include <filesystem>
+#include <random>
 
+#include "desktop/DesktopApp.h"
+#include "desktop/RecServer.h"
 #include "desktop/SceneDump.h"
+#include "desktop/ScreenTable.h"
 #include "desktop/Sound.h"
 #include "desktop/Start.h"
 #include "engine/assets/Files.h"
@@ -26,6 +30,7 @@ Host::Host(Options options) : options_(std::move(options)) {
 
 Host::~Host() {
     Director& d = Director::shared();
+    recorder_.close();
     d.reset();  // the running scene exits while the screen and trace still exist
     stopApp();
     stopSound();
@@ -53,6 +58,11 @@ bool Host::setUp(std::string* error) {
         t.setOutput(trace_);
         t.captureLog(true);
     }
+    if (!options_.record.empty()) {
+        // A replay needs the same random numbers: a recorded run is always seeded.
+        if (!options_.seed) options_.seed = std::random_device()();
+        if (!recorder_.open(options_.record, options_, error)) return false;
+    }
     Files& files = Files::shared();
     files.setSearchPaths({options_.assets.empty() ? defaultAssetDir() : options_.assets});
     files.setWritableDir(options_.data.empty() ? defaultDataDir() : options_.data);
@@ -70,6 +80,59 @@ bool Host::setUp(std::string* error) {
 void Host::start() {
     startSound(options_);  // before the app, whose first screen starts its music
     startApp(options_);
+    if (DesktopApp* app = runningApp(); app && recorder_.recording())
+        app->onCloseAnswer = [this](bool close) {
+            // The window asks a person; a replay answers from its command line.
+            if (close && !options_.closeAnswer)
+                recorder_.command(
+                    "# the close dialog was answered yes: replay with --close-answer yes");
+        };
+    if (recorder_.recording() && !options_.demo) {
+        if (!settleNetwork(std::chrono::seconds(10))) log("host: the network did not settle");
+        recorder_.command("net");
+    }
+    if (!options_.open.empty()) {
+        Director& d = Director::shared();
+        openHook_ = d.addFrameHook([this, &d](float) {
+            Scene* s = d.runningScene();
+            if (!s || d.pendingScene() || s->firstLayerName() != "ChooseStoryLayer") return;
+            d.removeFrameHook(openHook_);
+            openHook_ = 0;
+            std::string error;
+            if (!openScreen(options_.open, &error)) log("host: %s", error.c_str());
+        });
+    }
+}
+
+bool Host::openScreen(const std::string& name, std::string* error) {
+    const ScreenEntry* screen = findScreen(name);
+    if (!screen) {
+        *error = unknownScreenMessage(name);
+        return false;
+    }
+    recorder_.command("open " + name);
+    if (!eng::desktop::openScreen(*screen)) {
+        *error = "open " + name + ": the screen could not be built";
+        return false;
+    }
+    return true;
+}
+
+void Host::setBackground(bool background) {
+    if (background == background_) return;  // hidden and minimised at once: one trip
+    background_ = background;
+    recorder_.command(background ? "background" : "foreground");
+    if (DesktopApp* app = runningApp()) {
+        if (background)
+            app->enteredBackground();
+        else
+            app->willEnterForeground();
+    }
+}
+
+void Host::toggleMute() {
+    recorder_.command("mute");
+    eng::desktop::toggleMute();
 }
 
 void Host::setScreen(std::unique_ptr<Screen> screen) {
@@ -102,18 +165,23 @@ bool Host::LazyGraphics::captureFrame(int* w, int* h, std::vector<uint8_t>* out)
 }
 
 void Host::step(float dt) {
+    recorder_.step(dt);  // first: what the frame does (an --open) follows it
     Director::shared().step(dt);
 }
 void Host::touchDown(Vec2 p) {
+    recorder_.touch("down", p);
     Director::shared().touchBegan(kTouchId, p);
 }
 void Host::touchMove(Vec2 p) {
+    recorder_.touch("move", p);
     Director::shared().touchMoved(kTouchId, p);
 }
 void Host::touchUp(Vec2 p) {
+    recorder_.touch("up", p);
     Director::shared().touchEnded(kTouchId, p);
 }
 void Host::back() {
+    recorder_.command("back");
     Director::shared().backKey();
 }
 bool Host::finished() const {

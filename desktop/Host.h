@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/Options.h"
+#include "desktop/Recorder.h"
 #include "desktop/ScriptRunner.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Graphics.h"
@@ -23,7 +24,9 @@ class Host : public ScriptHost {
     // Files, seed, trace and canvas; false with `error` (e.g. the trace file
     // cannot be opened).
     bool setUp(std::string* error);
-    // Opens the sound device and starts the app (its first scene).
+    // Opens the sound device and starts the app (its first scene). With --record
+    // the network settles first, so a replay sees the same answers at the same
+    // frame; with --open the screen replaces the home menu once that is up.
     void start();
 
     const Options& options() const { return options_; }
@@ -42,6 +45,10 @@ class Host : public ScriptHost {
     std::string dump(bool oneLine) override;
     bool writeDump(const std::string& name, const std::string& json, std::string* error) override;
     bool finished() const override;
+    bool openScreen(const std::string& name, std::string* error) override;
+    void setBackground(bool background) override;
+    void toggleMute() override;
+    bool inBackground() const { return background_; }
 
   private:
     // Stands in as the graphics until the headless screen exists.
@@ -59,6 +66,9 @@ class Host : public ScriptHost {
     std::unique_ptr<Screen> screen_;
     bool screenFailed_ = false;
     LazyGraphics lazy_;
+    Recorder recorder_;
+    int openHook_ = 0;
+    bool background_ = false;
 };
 
 }  // namespace eng::desktop

@@ -122,6 +122,15 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v) { return isAudioChoice(o.audio = v); }},
         {"--mute", nullptr, "start with music and effects muted (the M key toggles)",
          [](Options& o, const std::string&) { return o.mute = true; }},
+        {"--open", "NAME",
+         "once the home menu is up, open the screen of class NAME (see --list-screens)",
+         [](Options& o, const std::string& v) { return !(o.open = v).empty(); }},
+        {"--list-screens", nullptr, "print every screen --open and open take, with what it is",
+         [](Options& o, const std::string&) { return o.listScreens = true; }},
+        {"--record", "FILE", "write the session to FILE as a script that replays it headless",
+         [](Options& o, const std::string& v) { return !(o.record = v).empty(); }},
+        {"--fullscreen", nullptr, "window mode: start full screen (F11 toggles)",
+         [](Options& o, const std::string&) { return o.fullscreen = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -159,6 +168,10 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
             return false;
         }
     }
+    if (!o.open.empty() && o.demo) {
+        *error = "--open opens the app's screens, not the demo's";
+        return false;
+    }
     if (!o.script.empty() && !o.headless && !o.help) {
         *error = "--script needs --headless";
         return false;
@@ -170,8 +183,8 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
 std::string helpText() {
     std::string s =
         "usage: storybook [options]\n"
-        "Plays the storybook app in a window (mouse = touch, Escape or Backspace = back key),\n"
-        "or with --headless from a script of commands.\n\noptions:\n";
+        "Plays the storybook app in a window (mouse = touch, Escape or Backspace = back key,\n"
+        "F11 = full screen), or with --headless from a script of commands.\n\noptions:\n";
     for (const Option& t : table()) {
         std::string left = std::string("  ") + t.name + (t.arg ? std::string(" ") + t.arg : "");
         if (left.size() < 20) left.resize(20, ' ');
@@ -179,8 +192,9 @@ std::string helpText() {
     }
     s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
          "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+         "  step S [N]: N frames (1) of S seconds each | open NAME\n"
          "  shot NAME | dump NAME | dump - | quit\n"
-         "  mute | background | foreground: the M key; the app leaving and regaining the screen\n"
+         "  mute: as the M key | background | foreground: the app leaving and regaining the screen\n"
          "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
 }

@@ -18,6 +18,10 @@ struct Options {
     int width = 1024, height = 768;  // window or headless frame, pixels
     int frames = 0;                  // window mode: quit after this many frames (0 = never)
     bool help = false;
+    std::string open;          // a screen's class name to open once the home menu is up
+    bool listScreens = false;  // print the names open takes and stop
+    std::string record;        // "" none: write the session as a replayable script
+    bool fullscreen = false;   // window mode: start full screen (F11 toggles)
     // The app's Java side.
     bool demo = false;                   // the engine demo instead of the app
     bool tablet = false;                 // the tablet flag before launch

@@ -138,7 +138,28 @@ void ScriptRunner::addBuiltins() {
                     }
                     s.host().touchUp(to);
                 }});
+    // One frame of a given length, N times: how a window's real-time steps replay.
+    addCommand("step", {1, 2, "S [N]", [](ScriptRunner& s, const Args& a, Result& r) {
+                            double t = 0, n = 1;
+                            if (!number(a[0], &t, r) || (a.size() > 1 && !number(a[1], &n, r)))
+                                return;
+                            if (!(t > 0 && t <= 1) || n < 1 || n > 1e8 || n != std::floor(n)) {
+                                r.error = "step takes 0 < S <= 1 seconds and a whole N >= 1";
+                                return;
+                            }
+                            for (long long i = 0; i < (long long)n && !s.host().finished(); ++i)
+                                s.host().step(float(t));
+                        }});
     addCommand("back", {0, 0, "", [](ScriptRunner& s, const Args&, Result&) { s.host().back(); }});
+    addCommand("open", {1, 1, "NAME", [](ScriptRunner& s, const Args& a, Result& r) {
+                            s.host().openScreen(a[0], &r.error);
+                        }});
+    addCommand("background", {0, 0, "", [](ScriptRunner& s, const Args&, Result&) {
+                                  s.host().setBackground(true);
+                              }});
+    addCommand("foreground", {0, 0, "", [](ScriptRunner& s, const Args&, Result&) {
+                                  s.host().setBackground(false);
+                              }});
     addCommand("shot", {1, 1, "NAME", [](ScriptRunner& s, const Args& a, Result& r) {
                             s.host().shot(safeFileName(a[0]), &r.error);
                         }});

@@ -31,6 +31,15 @@ class ScriptHost {
                            std::string* error) = 0;
     // The app ended itself (the director was told to end).
     virtual bool finished() const = 0;
+    // Replaces the scene with the screen of that class name; false with `error`.
+    virtual bool openScreen(const std::string& name, std::string* error) {
+        *error = "no screen '" + name + "' here";
+        return false;
+    }
+    // The app leaves the screen (true) or comes back (false), as a phone's would.
+    virtual void setBackground(bool) {}
+    // Mutes or unmutes music and effects (the M key).
+    virtual void toggleMute() {}
 };
 
 class ScriptRunner {

@@ -58,16 +58,8 @@ void toggleMute() {
 void addSoundCommands(ScriptRunner& runner) {
     using Args = ScriptRunner::Args;
     using Result = ScriptRunner::Result;
-    runner.addCommand("mute",
-                      {0, 0, "", [](ScriptRunner&, const Args&, Result&) { toggleMute(); }});
-    runner.addCommand("background", {0, 0, "", [](ScriptRunner&, const Args&, Result&) {
-                                         if (DesktopApp* app = runningApp())
-                                             app->enteredBackground();
-                                     }});
-    runner.addCommand("foreground", {0, 0, "", [](ScriptRunner&, const Args&, Result&) {
-                                         if (DesktopApp* app = runningApp())
-                                             app->willEnterForeground();
-                                     }});
+    runner.addCommand(
+        "mute", {0, 0, "", [](ScriptRunner& s, const Args&, Result&) { s.host().toggleMute(); }});
 }
 
 }  // namespace eng::desktop

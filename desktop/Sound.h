@@ -21,8 +21,7 @@ void stopSound();
 // Mutes or unmutes music and effects (the M key).
 void toggleMute();
 
-// Script commands: mute (as the M key), background and foreground (the app
-// leaving and regaining the screen, as a phone does it).
+// The script command mute (as the M key).
 void addSoundCommands(ScriptRunner& runner);
 
 }  // namespace eng::desktop

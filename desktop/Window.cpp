@@ -4,17 +4,22 @@
 
 #include <algorithm>
 
-#include "desktop/DesktopApp.h"
-#include "desktop/Sound.h"
-#include "desktop/Start.h"
+#include "desktop/FramePacer.h"
+#include "desktop/ScreenTable.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
+#include "engine/scene/TransitionScene.h"
 
 namespace eng::desktop {
 
 namespace {
-constexpr int kMouse = 0;
 constexpr double kLongestStep = 0.25;  // after a stall, don't leap the world ahead
+
+// The screen shown: during a page turn, the page it turns to.
+std::string shownLayer(Scene* s) {
+    if (auto* t = dynamic_cast<TransitionScene*>(s)) s = t->incoming();
+    return s ? s->firstLayerName() : "";
+}
 
 // A window point → drawable pixels (high-DPI windows differ) → design space.
 Vec2 toDesign(int x, int y, Size window, Size drawable) {
@@ -25,7 +30,6 @@ Vec2 toDesign(int x, int y, Size window, Size drawable) {
 }  // namespace
 
 void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
-    Director& d = Director::shared();
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -33,35 +37,53 @@ void WindowInput::handle(const SDL_Event& e, Size window, Size drawable) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !down_) {
                 down_ = true;
-                d.touchBegan(kMouse, toDesign(e.button.x, e.button.y, window, drawable));
+                host_.touchDown(toDesign(e.button.x, e.button.y, window, drawable));
             }
             break;
         case SDL_MOUSEMOTION:
-            if (down_) d.touchMoved(kMouse, toDesign(e.motion.x, e.motion.y, window, drawable));
+            if (down_) host_.touchMove(toDesign(e.motion.x, e.motion.y, window, drawable));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && down_) {
                 down_ = false;
-                d.touchEnded(kMouse, toDesign(e.button.x, e.button.y, window, drawable));
+                host_.touchUp(toDesign(e.button.x, e.button.y, window, drawable));
             }
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat &&
-                (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-                 e.key.keysym.sym == SDLK_AC_BACK))
-                d.backKey();
-            if (!e.key.repeat && e.key.keysym.sym == SDLK_m) toggleMute();
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                e.key.keysym.sym == SDLK_AC_BACK)
+                host_.back();
+            if (e.key.keysym.sym == SDLK_m) host_.toggleMute();
+            if (e.key.keysym.sym == SDLK_F11 && toggleFullscreen_) toggleFullscreen_();
             break;
         case SDL_WINDOWEVENT:
-            // A minimised window is an app in the background.
-            if (DesktopApp* app = runningApp()) {
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app->enteredBackground();
-                if (e.window.event == SDL_WINDOWEVENT_RESTORED) app->willEnterForeground();
+            // Off the screen is the phone's background; the focus alone is not.
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    host_.setBackground(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    host_.setBackground(false);
+                    break;
+                default:
+                    break;
             }
             break;
         default:
             break;
     }
+}
+
+std::string windowTitle(const std::string& layerName) {
+    std::string title = "Storybook";
+    if (layerName.empty()) return title;
+    title += " - " + layerName;
+    if (const ScreenEntry* s = findScreen(layerName)) title += std::string(" - ") + s->what;
+    return title;
 }
 
 int runWindow(Host& host) {
@@ -71,28 +93,56 @@ int runWindow(Host& host) {
     if (!ctx) return 1;
     SDL_Window* window = ctx->window();
     host.setScreen(std::make_unique<Screen>(ctx));
+
+    FramePacer pacer;
+    auto followDisplay = [&] {
+        SDL_DisplayMode mode{};
+        int display = SDL_GetWindowDisplayIndex(window);
+        pacer.setRefresh(
+            display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+    };
+    auto toggleFullscreen = [&] {
+        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        followDisplay();
+    };
+    if (o.fullscreen) toggleFullscreen();
+    followDisplay();
     host.start();
 
     Director& d = Director::shared();
-    WindowInput input;
+    WindowInput input(host, toggleFullscreen);
+    std::string shown;
     int frames = 0;
-    Uint64 last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
+    auto seconds = [freq] { return double(SDL_GetPerformanceCounter()) / freq; };
+    double last = seconds();
     while (!input.quit() && !d.ended()) {
+        double frameStart = seconds();
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         Size drawable = ctx->drawableSize();
         // The frame size follows the window before touches are converted.
         if (!(d.frameSize() == drawable)) d.setFrameSize(drawable);
-        for (SDL_Event e; SDL_PollEvent(&e);) input.handle(e, {float(ww), float(wh)}, drawable);
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = std::min(kLongestStep, double(now - last) / freq);
+        for (SDL_Event e; SDL_PollEvent(&e);) {
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MOVED)
+                followDisplay();
+            input.handle(e, {float(ww), float(wh)}, drawable);
+        }
+        double now = seconds();
+        double dt = std::min(kLongestStep, now - last);
         last = now;
-        d.step(float(dt));
+        host.step(float(dt));
         if (d.ended()) break;
+        if (std::string layer = shownLayer(d.runningScene()); layer != shown) {
+            shown = layer;
+            SDL_SetWindowTitle(window, windowTitle(shown).c_str());
+        }
         Screen* s = host.screen();
         if (s && s->drawFrame()) s->present();
         if (o.frames > 0 && ++frames >= o.frames) break;
+        double rest = pacer.rest(frameStart, seconds());
+        if (rest >= 0.001) SDL_Delay(Uint32(rest * 1000));
     }
     return 0;
 }

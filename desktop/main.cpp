@@ -6,6 +6,7 @@
 #include "desktop/Host.h"
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
+#include "desktop/ScreenTable.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
+    }
+    if (options.listScreens) {
+        std::fputs(screenListText().c_str(), stdout);
+        return 0;
+    }
+    if (!options.open.empty() && !findScreen(options.open)) {
+        std::fprintf(stderr, "storybook: %s\n", unknownScreenMessage(options.open).c_str());
+        return 2;
     }
     // Before the host, so it outlives the app's last request.
     RecServer recServer;

@@ -322,15 +322,17 @@ void OVNewBrushScene::leave() {
     unscheduleAll();
 }
 
+void OVNewBrushScene::goHome() {
+    auto& director = eng::Director::shared();
+    // The game under the overlay may be paused; the menu must not open frozen.
+    if (director.paused()) director.resume();
+    director.replaceScene(ChooseStoryLayer::sceneWithSate(StateSecondMenu, true));
+    leave();
+}
+
 void OVNewBrushScene::onTouchEnded(const eng::Touch& touch) {
     eng::Vec2 p = toNode(touch.location);
-    if (released(kTagHomeButton, p)) {
-        auto& director = eng::Director::shared();
-        // The back key may have paused the game under the overlay; the menu must not open frozen.
-        if (director.paused()) director.resume();
-        director.replaceScene(ChooseStoryLayer::sceneWithSate(StateSecondMenu, true));
-        leave();
-    }
+    if (released(kTagHomeButton, p)) goHome();
     if (released(kTagGameButton, p)) {
         auto keep = eng::refOf(this);  // removal drops the scene's hold on us
         if (offersLevels(rewardGameCode)) removeFromParent();

@@ -43,6 +43,8 @@ class OVNewBrushScene : public eng::Layer {
     void playMove();
     // Drops the panel and the two buttons in.
     void showButton();
+    // What the home button does: the story's menu. The back key does it too.
+    void goHome();
 
     bool onTouchBegan(const eng::Touch& touch) override;
     void onTouchEnded(const eng::Touch& touch) override;

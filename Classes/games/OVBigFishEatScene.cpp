@@ -97,6 +97,7 @@ struct Growth {
     float scale;
 };
 const Growth kGrowth[] = {{3, 0.75f}, {6, 0.9f}};
+// The spit bubble rises along a curve to a fixed point at the left edge.
 const eng::Vec2 kSpitControl1{47, 405};
 const eng::Vec2 kSpitControl2{17, 510};
 const eng::Vec2 kSpitEnd{-20, 615};
@@ -527,7 +528,7 @@ void OVBigFishEatScene::setFirstFrame() {
     spitBubble->setPosition(eatPosition);
     spitBubble->setVisible(true);
     spitBubble->run(act::sequence(
-        act::bezierBy(0.6f, kSpitControl1, kSpitControl2, kSpitEnd), act::hide(),
+        act::bezierTo(0.6f, kSpitControl1, kSpitControl2, kSpitEnd), act::hide(),
         act::call([this](eng::Node* n) { reSetPaoPositon(static_cast<eng::Sprite*>(n)); })));
 }
 

@@ -124,8 +124,14 @@ void OVMainBaseScene::onTouchMoved(const eng::Touch&) {}
 void OVMainBaseScene::onTouchEnded(const eng::Touch&) {}
 
 // First press opens the dialog, presses during its slide do nothing, a press
-// while it stands leaves for the menu.
+// while it stands leaves for the menu. Under the brush reward the dialog could
+// not be answered, so back does what the reward's home button does.
 void OVMainBaseScene::onBackKey() {
+    if (eng::Node* scene = parent())
+        if (auto* reward = scene->childByTag<OVNewBrushScene>(OVNewBrushScene::kTag)) {
+            reward->goHome();
+            return;
+        }
     if (menuClickable) showStopAndContine();
     if (isPaused) backSecondMenu();
 }

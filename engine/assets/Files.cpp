@@ -33,9 +33,15 @@ void Files::addSearchPath(const std::string& dir, bool front) {
 }
 
 void Files::setWritableDir(const std::string& dir) {
-    writable_ = dir;
-    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     std::error_code ec;
+    // Absolute, so that "folder + name" paths are never taken in the folder a second
+    // time, and the Java side gets the full paths it needs.
+    writable_ = dir.empty() ? dir : fs::absolute(dir, ec).lexically_normal().string();
+    if (ec) {
+        log("files: cannot make %s absolute: %s", dir.c_str(), ec.message().c_str());
+        writable_ = dir;
+    }
+    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     if (!writable_.empty()) fs::create_directories(writable_, ec);
     if (ec)
         log("files: cannot create writable dir %s: %s", writable_.c_str(), ec.message().c_str());

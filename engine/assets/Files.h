@@ -17,7 +17,7 @@ class Files {
     void addSearchPath(const std::string& dir, bool front = false);
     const std::vector<std::string>& searchPaths() const { return search_; }
 
-    // The directory the app may write to, ending in '/'. Created when set.
+    // The directory the app may write to, made absolute, ending in '/'. Created when set.
     void setWritableDir(const std::string& dir);
     const std::string& writableDir() const { return writable_; }
 

@@ -4,6 +4,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,66 @@ TEST_F(AppProgram, TheJavaSideAnswersAsToldAndReportsWhatItReceives) {
     EXPECT_TRUE(askedNetwork);
     // Analytics stay in the trace.
     EXPECT_EQ(err.find("sendMSG_UmengAnalytics"), std::string::npos);
+}
+
+TEST_F(AppProgram, OpenReplacesTheHomeMenuWithAnyScreenWhoseHomeIsItsStorysMenu) {
+    // The bee game has no menu entry; its home is the frog book's second menu.
+    const std::string script = "wait 0.1\ndump -\nback\nwait 1\nback\nwait 0.1\ndump -\nquit\n";
+    ASSERT_EQ(play(script, {"--open", "OVBeeKissScene"}), 0) << err;
+    EXPECT_EQ(dumpedLayers(), (std::vector<std::string>{"OVBeeKissScene", "ChooseStoryLayer"}));
+    std::vector<std::string> scenes;
+    for (auto& e : trace("scene")) scenes.push_back(e["layer"].asString());
+    EXPECT_EQ(scenes,
+              (std::vector<std::string>{"ChooseStoryLayer", "OVBeeKissScene", "ChooseStoryLayer"}));
+    EXPECT_NE(out.find("\"botton2.png\""), std::string::npos);  // book 4's game-one entry
+
+    // The script command, at any moment; an unknown name names its close matches.
+    ASSERT_EQ(play("wait 0.5\nopen OVCanvasScene\nwait 0.1\ndump -\nopen jdzw_one\n"), 1);
+    EXPECT_EQ(dumpedLayers(), std::vector<std::string>{"OVCanvasScene"});
+    EXPECT_NE(err.find("line 5: no screen 'jdzw_one' (close: Jdzw_one"), std::string::npos) << err;
+}
+
+TEST_F(AppProgram, ListScreensNamesEveryScreenOpenTakesAndAWrongNameFails) {
+    Child list({STORYBOOK_BIN, "--list-screens"});
+    ASSERT_EQ(list.finish(), 0);
+    std::istringstream lines(list.out());
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        size_t gap = line.find(' ');
+        ASSERT_NE(gap, std::string::npos) << line;
+        EXPECT_GT(line.find_first_not_of(' ', gap), gap) << "no description: " << line;
+        names.push_back(line.substr(0, gap));
+    }
+    for (const char* name :
+         {"ChooseStoryLayer", "OVCanvasScene", "OVParentReadScene", "OVBeeKissScene",
+          "OVBigFishEatScene", "Jdzw_one", "Jdzw_GameOverClass", "One_hungryTiger", "ZSMS_six",
+          "ybxz_one", "OVGame4CloudScene"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(names.size(), 43u);
+    // Each one opens.
+    std::string script;
+    for (const std::string& name : names) script += "open " + name + "\nwait 0.1\ndump -\n";
+    ASSERT_EQ(play(script + "quit\n"), 0) << err;
+    EXPECT_EQ(dumpedLayers(), names);
+
+    Child wrong({STORYBOOK_BIN, "--headless", "--open", "OVBeeKiss"});
+    EXPECT_EQ(wrong.finish(), 2);
+    EXPECT_NE(wrong.err().find("no screen 'OVBeeKiss' (close: OVBeeKissScene"), std::string::npos)
+        << wrong.err();
+}
+
+TEST_F(AppProgram, ARelativeDataFolderCachesTheRecommendationAndShowsTheTile) {
+    std::ofstream(dir / "tile.txt") << "net\nwait 1.5\ndump -\nquit\n";
+    Child c({"/bin/sh", "-c",
+             "cd '" + dir.string() + "' && exec " + STORYBOOK_BIN +
+                 " --headless --seed 3 --data mydata --script tile.txt"});
+    ASSERT_EQ(c.finish(), 0) << c.err();
+    EXPECT_NE(c.out().find("\"tag\":252"), std::string::npos);  // the tile is up
+    EXPECT_TRUE(fs::is_regular_file(dir / "mydata" / "recommendlist"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "mydata" / "RecommendImg.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "mydata" / "mydata"));
+    EXPECT_NE(c.err().find("path: " + (dir / "mydata").string() + "/RecommendImg.jpg"),
+              std::string::npos);
 }
 
 }  // namespace

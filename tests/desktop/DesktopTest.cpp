@@ -152,6 +152,12 @@ TEST_F(Program, BadLinesStopTheRunAndNameTheirLine) {
         {"down 1 2\ndown 1 2\n", "line 2: a touch is already down"},
         {"back now\n", "line 1: back takes no arguments"},
         {"tap nan 3\n", "line 1: 'nan' is not a number"},
+        {"step 0\n", "line 1: step takes 0 < S <= 1 seconds and a whole N >= 1"},
+        {"step 0.02 2.5\n", "line 1: step takes"},
+        {"step 2\n", "line 1: step takes"},
+        {"step\n", "line 1: usage: step S [N]"},
+        {"open\n", "line 1: usage: open NAME"},
+        {"background now\n", "line 1: background takes no arguments"},
     };
     for (const Case& k : cases) {
         Child c(args(scriptFile(k.script)));
@@ -206,7 +212,9 @@ TEST(Options, HelpListsEveryOptionWithItsDefault) {
     ASSERT_EQ(c.finish(), 0);
     std::string help = c.out();
     for (const char* o : {"--headless", "--script FILE", "--shots DIR", "--trace FILE", "--seed N",
-                          "--data DIR", "--assets DIR", "--size WxH", "--frames N", "--help"})
+                          "--data DIR", "--assets DIR", "--size WxH", "--frames N", "--open NAME",
+                          "--list-screens", "--record FILE", "--fullscreen", "step S [N]",
+                          "open NAME", "background", "F11", "--help"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_NE(help.find(defaultAssetDir()), std::string::npos);
     EXPECT_NE(help.find("local/share/storybook"), std::string::npos);
@@ -228,6 +236,9 @@ TEST(Options, ParseGoodAndBadCommandLines) {
         {{"--script"}, false, "--script needs FILE"},
         {{"--script", "x.txt"}, false, "--script needs --headless"},
         {{"--headless=yes"}, false, "--headless takes no value"},
+        {{"--open", "OVCanvasScene", "--record", "r.txt", "--fullscreen"}, true, ""},
+        {{"--open"}, false, "--open needs NAME"},
+        {{"--demo", "--open", "OVCanvasScene"}, false, "not the demo's"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"storybook"};

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop/Options.h"
+#include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
 #include "engine/audio/Audio.h"
@@ -182,9 +183,25 @@ TEST(SoundOptions, AudioNamesTheBuildsDriversAndMuteIsAFlag) {
     }
 }
 
+// The host's side of the M key, straight to the sound.
+class MuteHost : public ScriptHost {
+  public:
+    void step(float) override {}
+    void touchDown(eng::Vec2) override {}
+    void touchMove(eng::Vec2) override {}
+    void touchUp(eng::Vec2) override {}
+    void back() override {}
+    bool shot(const std::string&, std::string*) override { return false; }
+    std::string dump(bool) override { return ""; }
+    bool writeDump(const std::string&, const std::string&, std::string*) override { return false; }
+    bool finished() const override { return false; }
+    void toggleMute() override { eng::desktop::toggleMute(); }
+};
+
 TEST(SoundWindow, TheMKeyTogglesMute) {
     eng::Audio& audio = eng::Audio::shared();
-    WindowInput input;
+    MuteHost host;
+    WindowInput input(host);
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_m;

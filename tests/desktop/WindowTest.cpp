@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "desktop/FramePacer.h"
 #include "desktop/Window.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Layer.h"
@@ -51,6 +54,30 @@ SDL_Event key(SDL_Keycode k, bool repeat = false) {
     return e;
 }
 
+// The host's input side, straight to the director; background trips and
+// full-screen toggles counted.
+class DirectorHost : public ScriptHost {
+  public:
+    void step(float dt) override { Director::shared().step(dt); }
+    void touchDown(Vec2 p) override { Director::shared().touchBegan(0, p); }
+    void touchMove(Vec2 p) override { Director::shared().touchMoved(0, p); }
+    void touchUp(Vec2 p) override { Director::shared().touchEnded(0, p); }
+    void back() override { Director::shared().backKey(); }
+    bool shot(const std::string&, std::string*) override { return false; }
+    std::string dump(bool) override { return ""; }
+    bool writeDump(const std::string&, const std::string&, std::string*) override { return false; }
+    bool finished() const override { return false; }
+    void setBackground(bool on) override { trips.push_back(on); }
+    std::vector<bool> trips;
+};
+
+SDL_Event windowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    return e;
+}
+
 class WindowInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -70,7 +97,9 @@ class WindowInputTest : public ::testing::Test {
         Director::shared().setFrameSize({1024, 768});
     }
     Ref<Recorder> layer;
-    WindowInput input;
+    DirectorHost host;
+    int fullscreenToggles = 0;
+    WindowInput input{host, [this] { ++fullscreenToggles; }};
 };
 
 void expectNear(Vec2 got, Vec2 want) {
@@ -115,6 +144,52 @@ TEST_F(WindowInputTest, EscapeAndBackspaceAreTheBackKeyAndClosingQuits) {
     EXPECT_TRUE(input.quit());
 }
 
+TEST_F(WindowInputTest, F11TogglesFullScreenAndOffTheScreenIsTheBackground) {
+    Size window{800, 500};
+    input.handle(key(SDLK_F11), window, window);
+    input.handle(key(SDLK_F11, true), window, window);  // held down: once
+    input.handle(key(SDLK_F11), window, window);
+    EXPECT_EQ(fullscreenToggles, 2);
+    EXPECT_EQ(layer->backs, 0);
+
+    const struct {
+        Uint8 event;
+        std::vector<bool> trips;  // what the host is told: true = background
+    } cases[] = {
+        {SDL_WINDOWEVENT_FOCUS_LOST, {}},     {SDL_WINDOWEVENT_FOCUS_GAINED, {}},
+        {SDL_WINDOWEVENT_MINIMIZED, {true}},  {SDL_WINDOWEVENT_HIDDEN, {true}},
+        {SDL_WINDOWEVENT_RESTORED, {false}},  {SDL_WINDOWEVENT_SHOWN, {false}},
+        {SDL_WINDOWEVENT_MAXIMIZED, {false}}, {SDL_WINDOWEVENT_RESIZED, {}},
+    };
+    for (const auto& c : cases) {
+        host.trips.clear();
+        input.handle(windowEvent(c.event), window, window);
+        EXPECT_EQ(host.trips, c.trips) << int(c.event);
+    }
+}
+
+TEST(WindowTitle, NamesTheAppAndTheScreen) {
+    EXPECT_EQ(windowTitle(""), "Storybook");
+    EXPECT_EQ(windowTitle("OVBeeKissScene"),
+              "Storybook - OVBeeKissScene - frog in the well: game two, the bees "
+              "(no menu entry)");
+    EXPECT_EQ(windowTitle("DemoLayer"), "Storybook - DemoLayer");
+}
+
+TEST(FramePacer, WaitsOutTheDisplaysRefreshOrSixtyAFrameWhenUnknown) {
+    const struct {
+        int hz;
+        double period;
+    } cases[] = {{0, 1.0 / 60}, {-1, 1.0 / 60}, {60, 1.0 / 60}, {144, 1.0 / 144}, {30, 1.0 / 30}};
+    for (const auto& c : cases) {
+        FramePacer pacer(c.hz);
+        EXPECT_DOUBLE_EQ(pacer.period(), c.period) << c.hz;
+        EXPECT_DOUBLE_EQ(pacer.rest(10.0, 10.0), c.period) << c.hz;  // an instant frame
+        EXPECT_NEAR(pacer.rest(10.0, 10.0 + c.period / 4), c.period * 0.75, 1e-12) << c.hz;
+        EXPECT_EQ(pacer.rest(10.0, 10.0 + c.period * 2), 0.0) << c.hz;  // a slow one: none
+    }
+}
+
 TEST(WindowMode, OpensAWindowOnAVirtualDisplay) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     // Under LeakSanitizer the window's D-Bus connection is the system's, not ours.
@@ -125,4 +200,23 @@ TEST(WindowMode, OpensAWindowOnAVirtualDisplay) {
                  " --frames 20 --size 640x400 --data \"${TMPDIR:-/tmp}/storybook-window-test\""});
     ASSERT_TRUE(c.started());
     EXPECT_EQ(c.finish(), 0) << c.err();
+}
+
+TEST(WindowMode, FullScreenOpensAScreenAndRecordsItsRealTimeFrames) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + STORYBOOK_SOURCE_DIR +
+                       "/tests/desktop/lsan-window.supp ";
+    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/storybook-window-record-" + std::to_string(::getpid());
+    Child c({"/bin/sh", "-c",
+             lsan + "xvfb-run -a " + STORYBOOK_BIN +
+                 " --frames 30 --fullscreen --open OVCanvasScene" + " --record " + dir +
+                 "/session.txt --data " + dir + "/data"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.finish(), 0) << c.err();
+    std::ifstream in(dir + "/session.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(text.find("\nopen OVCanvasScene\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nstep "), std::string::npos) << text;
 }

@@ -131,9 +131,11 @@ void OVCommendSprite::sendMSGDownApp() {
     JNItools::callJavaStaticStringMathod("sendMSG_downApp", text.c_str());
 }
 
+// A touch that begins on the picture is the tile's alone (it swallows what it
+// claims); any other touch is left to the home menu beneath.
 bool OVCommendSprite::onTouchBegan(const eng::Touch& touch) {
-    if (flying || !picture) return true;
-    if (!picture->boundingBox().contains(toNode(touch.location))) return true;
+    if (!picture || !picture->boundingBox().contains(toNode(touch.location))) return false;
+    if (flying) return true;
     flying = true;
     // The countdown must not take the tile away mid-flight and lose the request.
     unschedule(kCountdownTimer);
@@ -148,7 +150,7 @@ bool OVCommendSprite::onTouchBegan(const eng::Touch& touch) {
 void OVCommendSprite::onEnter() {
     Sprite::onEnter();
     if (!registered) {
-        eng::Director::shared().touches().add(this, kTouchPriority, false, this);
+        eng::Director::shared().touches().add(this, kTouchPriority, true, this);
         registered = true;
     }
 }

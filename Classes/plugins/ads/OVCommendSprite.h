@@ -15,7 +15,8 @@ class OVCommendSprite : public eng::Sprite, public eng::TouchTarget {
     static constexpr int kTag = 252;
     static constexpr int kZOrder = 1000;
     static constexpr float kScaleX = 0.93f;
-    // Before every other target, so the tile sees a touch first; it never swallows.
+    // Before every other target, so the tile sees a touch first; it claims (and
+    // swallows) only the touches that begin on its picture.
     static constexpr int kTouchPriority = -2147483647;
     static constexpr const char* kFrame = "plugs/ads/images/Ad_bg.png";
 

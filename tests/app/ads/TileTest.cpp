@@ -1,5 +1,7 @@
 // The recommended-app tile in the home menu: the show gate, the slide-in, the
 // countdown, taps, and the download request handed to the Java side.
+#include <algorithm>
+
 #include "AdsFixture.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/scene/Label.h"
@@ -174,8 +176,28 @@ TEST_F(TileTest, ATapOnThePictureFliesTheTileOutAndAsksForTheDownload) {
               "\"apppackage\":\"com.ovaleaf.tangram\"}");
     wait(6.0);
     EXPECT_EQ(downloads().size(), 1u);
-    EXPECT_EQ(after.touches, 2);
+    // Both taps began on the picture: they were the tile's alone.
+    EXPECT_EQ(after.touches, 0);
     eng::Director::shared().touches().remove(&after);
+}
+
+TEST_F(TileTest, ATapOnThePictureOverTheCentredBookOpensNoSecondMenu) {
+    cached(answerWith({app(1)}));
+    showHome();
+    wait(1.5);
+    ASSERT_NE(tile(), nullptr);
+    clearTrace();
+    tap(512, 384);  // the picture's middle, over the centred book
+    wait(2.0);
+    EXPECT_EQ(downloads().size(), 1u);
+    EXPECT_EQ(node({ChooseStoryLayer::kTagStoryEntry}), nullptr);
+    EXPECT_EQ(ChooseStoryLayer::menuState, StateCarousel);
+    auto played = effects();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "s-story.mp3"), 0);
+    // With the tile gone the same tap opens the book.
+    tap(512, 384);
+    wait(2.0);
+    EXPECT_NE(node({ChooseStoryLayer::kTagStoryEntry}), nullptr);
 }
 
 TEST_F(TileTest, TheDownloadRequestCarriesHostileValuesExactly) {

@@ -431,3 +431,28 @@ TEST_F(BigFishTest, AnAnswerDuringTheRemindersPulseIsNotDisturbedByIt) {
     EXPECT_NEAR(right->scale(), 1.6f, 0.02);
     EXPECT_EQ(right->position(), eng::Vec2(761, 450));
 }
+
+TEST_F(BigFishTest, TheSpitBubbleRisesAlongItsCurveToTheLeftEdgeWhereverTheFishAte) {
+    // The curve is absolute: it ends at (-20, 615) whatever the start, never off the top.
+    const eng::Vec2 c1{47, 405}, c2{17, 510}, end{-20, 615};
+    for (eng::Vec2 start : {eng::Vec2{194, 349}, eng::Vec2{600, 200}}) {
+        auto curve = [&](float t) {
+            float u = 1 - t;
+            return start * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) +
+                   end * (t * t * t);
+        };
+        game()->eatPosition = start;
+        game()->setFirstFrame();
+        eng::Sprite* bubble = game()->spitBubble.get();
+        for (int i = 1; i <= 35; ++i) {  // 0.6 s is 36 frames; the last one parks it
+            frames(1);
+            eng::Vec2 want = curve(float(i) / 36);
+            EXPECT_NEAR(bubble->position().x, want.x, 0.5) << start.x << " frame " << i;
+            EXPECT_NEAR(bubble->position().y, want.y, 0.5) << start.x << " frame " << i;
+            EXPECT_LE(bubble->position().y, end.y) << start.x << " frame " << i;
+        }
+        frames(2);
+        EXPECT_FALSE(bubble->visible());
+        EXPECT_EQ(bubble->position(), eng::Vec2(533, 423));
+    }
+}

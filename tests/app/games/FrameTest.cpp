@@ -249,15 +249,14 @@ TEST_F(FrameTest, TheLionSpeaksOnlyForRightWrongAndEnd) {
     }
 }
 
-TEST_F(FrameTest, HomeFromARewardPausedByTheBackKeyOpensTheMenuRunning) {
+TEST_F(FrameTest, BackUnderTheRewardDoesWhatItsHomeButtonDoesAndOpensNoDialog) {
     game()->CollectionTime(13, 0);
     wait(4.5);
     ASSERT_NE(reward(), nullptr);
-    back();  // the dialog opens under the overlay and the engine stops
-    wait(1);
-    ASSERT_TRUE(eng::Director::shared().paused());
-    tap(kToMenu.x, kToMenu.y);  // the reward's home button stands there too
+    back();
     EXPECT_FALSE(eng::Director::shared().paused());
+    EXPECT_TRUE(game()->menuClickable);  // no dialog under the overlay
+    wait(0.1);
     ASSERT_EQ(events("scene").size(), 2u);
     EXPECT_EQ(events("scene").back().str("layer"), "ChooseStoryLayer");
 }
