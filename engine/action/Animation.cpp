@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Format.h"
 #include "engine/base/Log.h"
 
 namespace eng {
@@ -31,16 +32,6 @@ bool validPattern(const std::string& p) {
     return conversions == 1;
 }
 
-std::string format(const std::string& pattern, int n) {
-    char buf[256];
-    int len = std::snprintf(buf, sizeof buf, pattern.c_str(), n);
-    if (len < 0) return {};
-    if (size_t(len) < sizeof buf) return std::string(buf, size_t(len));
-    std::string out(size_t(len) + 1, '\0');
-    std::snprintf(out.data(), out.size(), pattern.c_str(), n);
-    out.resize(size_t(len));
-    return out;
-}
 
 }  // namespace
 
@@ -101,7 +92,7 @@ std::vector<std::string> frameNames(const std::string& pattern, const std::vecto
     }
     std::vector<std::string> names;
     names.reserve(numbers.size());
-    for (int n : numbers) names.push_back(format(pattern, n));
+    for (int n : numbers) names.push_back(eng::format(pattern.c_str(), n));
     return names;
 }
 
