@@ -24,7 +24,7 @@
 #include "plugins/ads/PublicADS.h"
 #include "shell/JNItools.h"
 #include "shell/OVUmeng.h"
-#include "shell/StoryApplication.h"
+#include "shell/StoryState.h"
 #include "stories/hjhw/One_hungryTiger.h"
 #include "stories/ybxz/ybxz_one.h"
 #include "stories/zsms/ZSMS_one.h"
@@ -248,7 +248,7 @@ bool ChooseStoryLayer::init() {
         setTouchEnabled(true);
     }
 
-    const int current = StoryApplication::story();
+    const int current = StoryState::story();
     for (int n = 1; n <= 4; ++n) {
         Ref<eng::Sprite> b = picture("shadow.png");
         b->setAnchor({0.5f, 2.6f});
@@ -425,7 +425,7 @@ void ChooseStoryLayer::moveLeft() {
         float x = b->position().x;
         int q = slotOf(x);
         float target = shifted ? float(q - 1) * kSlot + 150 : float(q - 1) * kSlot - 212;
-        if (target == kCentreX) StoryApplication::setStory(b->tag());
+        if (target == kCentreX) StoryState::setStory(b->tag());
         playEffect("s-slide.mp3");
         b->run(act::easeOut(act::moveTo(std::fabs(x - target) / kSnapSpeed, {target, kBookY}), 2));
     }
@@ -447,7 +447,7 @@ void ChooseStoryLayer::moveRight() {
         float x = b->position().x;
         int q = slotOf(x);
         float target = shifted ? float(q - 1) * kSlot + 150 : float(q - 1) * kSlot + 512;
-        if (target == kCentreX) StoryApplication::setStory(b->tag());
+        if (target == kCentreX) StoryState::setStory(b->tag());
         playEffect("s-slide.mp3");
         b->run(act::easeOut(act::moveTo(std::fabs(x - target) / kSnapSpeed, {target, kBookY}), 2));
     }
@@ -617,7 +617,7 @@ void ChooseStoryLayer::openEntry(int entryTag) {
 // ---- second menu
 
 void ChooseStoryLayer::openSecondMenu(int c) {
-    StoryApplication::setStory(c);
+    StoryState::setStory(c);
     unschedule("adjustSpriteScale");
     setTouchEnabled(false);
 
