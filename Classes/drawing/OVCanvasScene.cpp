@@ -506,7 +506,8 @@ bool OVCanvasScene::onTouchBegan(const eng::Touch& touch) {
             if (!b.unlocked) continue;
             eng::Node* slot = s->childByTag(b.id);
             if (!slot || !slot->boundingBox().contains(local)) continue;
-            eng::Ref<eng::Sprite> icon = eng::Sprite::createWithFrame(eng::format("brushS%d.png", b.id));
+            eng::Ref<eng::Sprite> icon =
+                eng::Sprite::createWithFrame(eng::format("brushS%d.png", b.id));
             if (!icon) break;
             audio.playEffect(kClick);
             pickedBrushId = b.id;

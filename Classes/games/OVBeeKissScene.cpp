@@ -417,8 +417,7 @@ void OVBeeKissScene::liziAction(eng::Sprite* sprite, eng::Vec2 at) {
     if (!sprite) return;
     eng::Vec2 where = at + kSparkleAbove;
     sprite->run(act::repeat(
-        act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }),
-                      pulse()),
+        act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }), pulse()),
         2));
 }
 

@@ -37,7 +37,10 @@ constexpr float kTurnTime = 0.25f;
 constexpr float kOpenWordScale = 0.8f;
 
 const Self::Setup kSetup{
-    "OVCardScene", kLevels, kAtlases, Self::kBackTag,
+    "OVCardScene",
+    kLevels,
+    kAtlases,
+    Self::kBackTag,
     // turnBack, leaving, flight, boardScale, pulseScale, laterRightVoice, nextDeal, rewardDelay
     {kTurnTime, 0, 0.6f, 0.6f, 0.8f, 0.5f, 3.0f, 3.0f}};
 

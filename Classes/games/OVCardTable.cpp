@@ -123,8 +123,7 @@ void OVCardTable::addLevelMark(int z) {
     add(levelMark, z);
 }
 
-void OVCardTable::addCards(const std::string& back, int backZ, const std::string& face,
-                           int faceZ) {
+void OVCardTable::addCards(const std::string& back, int backZ, const std::string& face, int faceZ) {
     for (int i = 0; i < kSlots; ++i) {
         auto card = frameSprite(back);
         card->setPosition(kCardAway);
@@ -150,8 +149,8 @@ void OVCardTable::addBoards(const std::string& picture) {
 
 void OVCardTable::addWords(const char* pattern, int count, bool copyBFirst) {
     wordCount_ = count;
-    auto order = copyBFirst ? std::array{&freeWordsB, &freeWordsA}
-                            : std::array{&freeWordsA, &freeWordsB};
+    auto order =
+        copyBFirst ? std::array{&freeWordsB, &freeWordsA} : std::array{&freeWordsA, &freeWordsB};
     for (auto* copies : order) {
         int first = copies == &freeWordsA ? kFirstWordA : kFirstWordB;
         for (int k = 0; k < count; ++k) {
@@ -187,8 +186,7 @@ void OVCardTable::startDeal(int level) {
     initWord();
     dealWords.clear();
 
-    for (size_t i = 0; i < l->cards.size() && i < closedCards.size() && i < cardFaces.size();
-         ++i) {
+    for (size_t i = 0; i < l->cards.size() && i < closedCards.size() && i < cardFaces.size(); ++i) {
         closedCards[i]->run(dealMotion(kDealStep * float(i) + kDealFirst, cardPlace(i)));
         cardFaces[i]->setPosition(cardPlace(i));
     }
@@ -391,7 +389,8 @@ void OVCardTable::pairFound() {
                 sendPairAway(static_cast<eng::Sprite*>(n), firstOfPair);
             })};
         if (t.leaving > 0) steps.push_back(act::delay(t.leaving));
-        steps.push_back(act::spawn(act::moveTo(t.flight, to), act::scaleTo(t.flight, t.boardScale)));
+        steps.push_back(
+            act::spawn(act::moveTo(t.flight, to), act::scaleTo(t.flight, t.boardScale)));
         steps.push_back(act::scaleTo(kPulse, t.pulseScale));
         steps.push_back(act::scaleTo(kPulse, t.boardScale));
         steps.push_back(act::call([this] { openAllTouch(); }));

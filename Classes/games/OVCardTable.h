@@ -43,8 +43,8 @@ class OVCardTable : public OVMainBaseScene {
     // What the level buttons and boards are on every table, the ladybug's too.
     struct LevelRow {
         int code;
-        eng::Rect buttons[2];  // either one chooses the level
-        const char* mark;      // the level mark's frame
+        eng::Rect buttons[2];           // either one chooses the level
+        const char* mark;               // the level mark's frame
         std::vector<eng::Vec2> boards;  // one per pair
         int dealsToWin;
     };
@@ -62,11 +62,11 @@ class OVCardTable : public OVMainBaseScene {
     };
     // A game's own timing.
     struct Timing {
-        float turnBack;       // a wrong pair's close-up, before picking reopens
-        float leaving;        // after a found pair starts leaving, before its words fly
-        float flight;         // the words' flight to the board
-        float boardScale;     // the words' scale on the board
-        float pulseScale;     // their pulse on landing
+        float turnBack;         // a wrong pair's close-up, before picking reopens
+        float leaving;          // after a found pair starts leaving, before its words fly
+        float flight;           // the words' flight to the board
+        float boardScale;       // the words' scale on the board
+        float pulseScale;       // their pulse on landing
         float laterRightVoice;  // the praise after the second and later pairs of a deal
         float nextDeal;
         float rewardDelay;

@@ -73,7 +73,10 @@ constexpr float kSquashTime = 0.4f;
 const eng::Vec2 kWordBelowGather{0, 40};
 
 const Self::Setup kSetup{
-    "OVFishCardScene", kLevels, kAtlases, Self::kUndealtTag,
+    "OVFishCardScene",
+    kLevels,
+    kAtlases,
+    Self::kUndealtTag,
     // turnBack, leaving, flight, boardScale, pulseScale, laterRightVoice, nextDeal, rewardDelay
     {kTurnTime, kGathered, 0.4f, 1.0f, 1.2f, 0.3f, 3.1f, 3.1f}};
 

@@ -416,9 +416,8 @@ void OVGame4CloudScene::getWarnPosition() {
 
 void OVGame4CloudScene::pulse(eng::Sprite* w, eng::Vec2 where) {
     if (!w) return;
-    auto once =
-        act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }),
-                      act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
+    auto once = act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }),
+                              act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
     w->run(act::repeat(once, 2));
 }
 

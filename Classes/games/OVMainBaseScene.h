@@ -27,7 +27,7 @@ class OVMainBaseScene : public eng::Layer {
     static constexpr int kTagContinueButton = 1600;
     static constexpr int kTagGrey = 1700;
     static constexpr int kTagFirstStar = 1000;  // star n (1..10) has tag 999 + n
-    static constexpr int kTagGlitter = 999;  // every game's particles carry it too
+    static constexpr int kTagGlitter = 999;     // every game's particles carry it too
     static constexpr int kParticleZ = 101;
     static constexpr int kStarCount = 10;
 

@@ -316,8 +316,8 @@ void OVMonsterScene::monsterIsJumpRight() {
     jump(rightMonster.get(), rightHand.get(), kTurns[stageRow_].right);
     rightMonster->run(act::sequence(
         act::delay(0.2f), act::moveTo(1.5f, kRightJumpTo),
-        act::call([this] { addParticle("game5Monster.plist", kPuffAt, kPuffZ); }),
-        act::delay(1.5f), act::scaleTo(0.2f, 0),
+        act::call([this] { addParticle("game5Monster.plist", kPuffAt, kPuffZ); }), act::delay(1.5f),
+        act::scaleTo(0.2f, 0),
         act::call([this](eng::Node* n) { resetMonsterRPosition(static_cast<eng::Sprite*>(n)); })));
 }
 
@@ -465,9 +465,9 @@ void OVMonsterScene::rightRightWordPosi(eng::Sprite* sprite) {
 
 void OVMonsterScene::playliziAction(eng::Sprite* sprite, eng::Vec2 where, int z) {
     if (!sprite) return;
-    auto flash = act::sequence(
-        act::call([this, where, z] { addParticle("game2Fish.plist", where, z); }),
-        act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
+    auto flash =
+        act::sequence(act::call([this, where, z] { addParticle("game2Fish.plist", where, z); }),
+                      act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
     sprite->run(act::repeat(flash, 2));
 }
 

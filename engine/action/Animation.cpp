@@ -32,7 +32,6 @@ bool validPattern(const std::string& p) {
     return conversions == 1;
 }
 
-
 }  // namespace
 
 Animation::Animation(std::vector<Ref<SpriteFrame>> frames, float secondsPerFrame, int loops,

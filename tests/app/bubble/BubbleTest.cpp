@@ -57,12 +57,7 @@ class BubbleTest : public GameTest<OVBubbleScene> {
 TEST_F(BubbleTest, BuildsTheMeadowTheFigureAndSixHiddenCharacters) {
     OVBubbleScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBubbleScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game6-bgmuisc.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game2-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVBubbleScene", "game6-bgmuisc.mp3", {"game2-tavi.mp3"}, true);
     EXPECT_FALSE(g->answerOpen);
     EXPECT_EQ(g->rightCount, 0);
 
@@ -390,13 +385,7 @@ TEST_P(BubbleWinTest, TenRightAnswersWinTheBrushAndTheRewardLeadsToTheStorysMenu
     EXPECT_TRUE(game()->turnBubbles.empty());
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBubbleScene:2"), a.end());
+    expectHomeAfterGame("OVBubbleScene");
     // The game leaves nothing behind: neither itself nor its atlases.
     EXPECT_EQ(eng::objects::live<OVBubbleScene>(), 0);
     auto& cache = eng::SpriteFrameCache::shared();

@@ -84,12 +84,7 @@ TEST_F(CardTest, BuildsTheTableAndDealsTheLowLevelAfterThreeSeconds) {
     OVCardScene* g = game();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->tag(), 10);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVCardScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game8-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game1-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_FALSE(node({1300})->visible());
+    expectOpened("OVCardScene", "game8-bgmusic.mp3", {"game1-tavi.mp3"}, false);
     EXPECT_EQ(g->levelMark->frameName(), "select0002.png");
     EXPECT_EQ(g->mascot->tag(), 999);
     EXPECT_TRUE(g->mascot->flipX());

@@ -81,12 +81,7 @@ TEST_F(FishCardTest, BuildsTheSeaFloorAndDealsTheLowLevelAfterThreeSeconds) {
     OVFishCardScene* g = game();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->tag(), 10);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVFishCardScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game7-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game1-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_FALSE(node({1300})->visible());
+    expectOpened("OVFishCardScene", "game7-bgmusic.mp3", {"game1-tavi.mp3"}, false);
     EXPECT_FLOAT_EQ(g->mascot->scale(), 0.55f);
     EXPECT_EQ(g->mascot->position(), eng::Vec2(900, 92));
     EXPECT_EQ(g->levelMark->zOrder(), 20);

@@ -49,12 +49,8 @@ class CloudTest : public GameTest<OVGame4CloudScene> {
 TEST_F(CloudTest, BuildsTheSkyAndTheCloudsFloatIn) {
     OVGame4CloudScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVGame4CloudScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game4-bgmusic.mp3");
-    EXPECT_EQ(effects(), (std::vector<std::string>{"game4-chuxian.mp3", "game3-tavi.mp3"}));
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVGame4CloudScene", "game4-bgmusic.mp3", {"game4-chuxian.mp3", "game3-tavi.mp3"},
+                 true);
 
     for (int k = 0; k < 5; ++k) {
         for (int half = 0; half < 2; ++half) {
@@ -587,12 +583,6 @@ TEST_F(CloudTest, TenRightWordsWinBrushFifteenThenEighteenAndHomeLeadsToTheStory
     }
     clearTrace();
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
+    expectHomeAfterGame("OVGame4CloudScene");
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game4CloudScene.plist"));
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVGame4CloudScene:2"), a.end());
 }

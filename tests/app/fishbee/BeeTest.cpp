@@ -31,8 +31,9 @@ class BeeTest : public GameTest<OVBeeKissScene> {
     eng::Vec2 emptyZone() const { return emptyOnBee1() ? kBee1ZoneMiddle : kBee2ZoneMiddle; }
     eng::Vec2 fullZone() const { return emptyOnBee1() ? kBee2ZoneMiddle : kBee1ZoneMiddle; }
     bool waitForLayout(double limit = 9) {
-        return waitFor([&] { return !game()->turnWords.empty() && game()->dragOpen && game()->boxOpen; },
-                       limit);
+        return waitFor(
+            [&] { return !game()->turnWords.empty() && game()->dragOpen && game()->boxOpen; },
+            limit);
     }
     void answerRight() {
         ASSERT_TRUE(waitForLayout());
@@ -47,12 +48,7 @@ class BeeTest : public GameTest<OVBeeKissScene> {
 TEST_F(BeeTest, BuildsTheGardenAndFliesTheBeesIn) {
     OVBeeKissScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBeeKissScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game3-bgmusic.mp3");
-    EXPECT_EQ(effects(), (std::vector<std::string>{"game3-bee.mp3", "game3-tavi.mp3"}));
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVBeeKissScene", "game3-bgmusic.mp3", {"game3-bee.mp3", "game3-tavi.mp3"}, true);
     EXPECT_FALSE(g->dragOpen || g->boxOpen);
     EXPECT_EQ(g->targetWord, -1);
     for (auto& slot : g->wordSlots) EXPECT_EQ(slot, eng::Vec2(100, -100));
@@ -418,13 +414,7 @@ TEST_F(BeeTest, TenRightWordsWinBrushSixAndTheRewardLeadsToTheStorysMenu) {
     EXPECT_TRUE(game()->turnWords.empty());
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBeeKissScene:2"), a.end());
+    expectHomeAfterGame("OVBeeKissScene");
     // The game leaves nothing behind.
     EXPECT_EQ(eng::objects::live<OVBeeKissScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game3BeeKissImage.plist"));

@@ -53,13 +53,8 @@ class BigFishTest : public GameTest<OVBigFishEatScene> {
 TEST_F(BigFishTest, BuildsTheUnderwaterStage) {
     OVBigFishEatScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBigFishEatScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game2-beijingyin.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game2-tavi.mp3"});
+    expectOpened("OVBigFishEatScene", "game2-beijingyin.mp3", {"game2-tavi.mp3"}, true);
     EXPECT_TRUE(g->touchEnabled());
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
 
     const struct {
         const eng::Sprite* sprite;
@@ -379,13 +374,7 @@ TEST_F(BigFishTest, TenRightAnswersWinBrushEightAndTheRewardLeadsToTheStorysMenu
     EXPECT_FALSE(g->answerOpen);
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBigFishEatScene:2"), a.end());
+    expectHomeAfterGame("OVBigFishEatScene");
     // The game leaves nothing behind.
     EXPECT_EQ(eng::objects::live<OVBigFishEatScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("jdzw_bigFishEat.plist"));

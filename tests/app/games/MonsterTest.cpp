@@ -46,12 +46,7 @@ class MonsterTest : public GameTest<OVMonsterScene> {
 TEST_F(MonsterTest, BuildsTheStageAndDropsTheMonstersIn) {
     OVMonsterScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVMonsterScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game5-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game3-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVMonsterScene", "game5-bgmusic.mp3", {"game3-tavi.mp3"}, true);
     for (int tag = 30; tag <= 41; ++tag) {
         eng::Sprite* w = word(tag);
         ASSERT_TRUE(w) << tag;
@@ -337,13 +332,7 @@ TEST_F(MonsterTest, TenRightWordsWinBrushThirteenAndTheRewardLeadsToTheStorysMen
     EXPECT_EQ(game()->turnWords.size(), 0u);
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVMonsterScene:2"), a.end());
+    expectHomeAfterGame("OVMonsterScene");
 }
 
 TEST_F(MonsterTest, ACharacterHeldWhenThePauseDialogOpensIsDroppedAndPlayGoesOn) {

@@ -481,13 +481,7 @@ TEST_P(LadyBugWinTest, ClearingTheLevelsDealsWinsItsBrushAfterThreePointOne) {
         return;
     }
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVLadyBugScene:2"), a.end());
+    expectHomeAfterGame("OVLadyBugScene");
     // The game is gone with its atlas.
     EXPECT_EQ(eng::objects::live<OVLadyBugScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game1LadyBugImage.plist"));

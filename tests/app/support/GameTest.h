@@ -49,6 +49,29 @@ class GameTest : public AppTest {
         return xs;
     }
 
+    // The game as built: its page view begun, its music and greeting started, the
+    // pause button shown and the star board shown only where it has a star row.
+    void expectOpened(const std::string& page, const std::string& music,
+                      const std::vector<std::string>& greeting, bool starRow) {
+        EXPECT_EQ(analytics(), std::vector<std::string>{page + ":1"});
+        ASSERT_FALSE(events("music").empty());
+        EXPECT_EQ(events("music")[0].str("file"), music);
+        EXPECT_EQ(effects(), greeting);
+        EXPECT_TRUE(node({1100})->visible());
+        EXPECT_EQ(node({1300})->visible(), starRow);
+    }
+    // The game has handed over to the home menu: the new scene, the running one
+    // two frames later, and the game's page view ended.
+    void expectHomeAfterGame(const std::string& page) {
+        auto ev = events("scene");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
+        frames(2);
+        EXPECT_EQ(layerName(), "ChooseStoryLayer");
+        auto a = analytics();
+        EXPECT_NE(std::find(a.begin(), a.end(), page + ":2"), a.end());
+    }
+
     // ---- what was heard
     int count(const std::string& effect) const {
         auto all = effects();
