@@ -4,8 +4,9 @@
 // voice lines, and the hand-over to the brush reward that ends a game.
 //
 // A game derives from it, runs OVMainBaseScene::init() first, shows the pause
-// button (and the star board if it has a star row), and then only calls
-// showXingXing, playTavisEffc and CollectionTime.
+// button (and the star board if it has a star row), and then calls
+// showXingXing, playTavisEffc and CollectionTime, and the helpers the games
+// share: turnSize, shuffle, frames and addParticle.
 #include <initializer_list>
 #include <string>
 #include <vector>
