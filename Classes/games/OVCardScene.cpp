@@ -1,7 +1,5 @@
 #include "games/OVCardScene.h"
 
-#include <initializer_list>
-
 #include "engine/action/Actions.h"
 #include "engine/audio/Audio.h"
 
@@ -47,21 +45,12 @@ const Self::Setup kSetup{
 constexpr int kBackZ = 20;
 constexpr int kFaceZ = 23;
 
-// ---- the lion ("lion%04d.png")
+// ---- the lion
 constexpr float kSlowFrame = 0.3f;
 constexpr float kSayTime = 3.3f;
 constexpr float kWrongIdleAfter = 2.9f;
 
-eng::Ref<eng::Action> lionFrames(std::initializer_list<int> numbers, float perFrame,
-                                 int loops = 1) {
-    return act::animate(eng::Animation::fromPattern("lion%04d.png", numbers, perFrame, loops));
-}
-
-eng::Ref<eng::Sprite> frameSprite(const char* frame) {
-    auto s = eng::Sprite::createWithFrame(frame);
-    // A missing picture leaves an empty stand-in, so the game still plays.
-    return s ? s : eng::Sprite::createEmpty();
-}
+const char* const kLion = "lion%04d.png";
 
 }  // namespace
 
@@ -170,16 +159,16 @@ void OVCardScene::answerRight() {
     unscheduleAll();
     eng::Audio::shared().playEffect("game8-right.mp3");
     mascot->stopAllActions();
-    mascot->run(
-        act::sequence(lionFrames({26, 27, 28, 29}, 0.1f, 2), act::call([this] { waitAction(); })));
+    mascot->run(act::sequence(frames(kLion, {26, 27, 28, 29}, 0.1f, 2),
+                              act::call([this] { waitAction(); })));
 }
 
 void OVCardScene::answerWrong() {
     scheduleOnce(
         "cardWrongEffc", [this](float) { playWrongEffc(); }, 0.5f);
     mascot->stopAllActions();
-    mascot->run(
-        act::sequence(lionFrames({18, 19, 20, 21, 6, 7, 8, 9, 10}, kSlowFrame), act::delay(0.5f)));
+    mascot->run(act::sequence(frames(kLion, {18, 19, 20, 21, 6, 7, 8, 9, 10}, kSlowFrame),
+                              act::delay(0.5f)));
     scheduleMascotIdle(kWrongIdleAfter);
 }
 
@@ -190,11 +179,11 @@ void OVCardScene::playWrongEffc() {
 
 void OVCardScene::sayAction() {
     mascot->stopAllActions();
-    mascot->run(act::forever(lionFrames({22, 23, 24, 25}, kSlowFrame)));
+    mascot->run(act::forever(frames(kLion, {22, 23, 24, 25}, kSlowFrame)));
     scheduleMascotIdle(kSayTime);
 }
 
 void OVCardScene::waitAction() {
     mascot->stopAllActions();
-    mascot->run(act::forever(lionFrames({26, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16}, kSlowFrame)));
+    mascot->run(act::forever(frames(kLion, {26, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16}, kSlowFrame)));
 }

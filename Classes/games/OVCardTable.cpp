@@ -42,13 +42,12 @@ constexpr float kFirstRightVoice = 0.3f;
 constexpr float kPulse = 0.1f;
 const char* const kIdleTimer = "mascotIdle";
 
-eng::Ref<eng::Sprite> frameSprite(const std::string& frame) {
+}  // namespace
+
+eng::Ref<eng::Sprite> OVCardTable::frameSprite(const std::string& frame) {
     auto s = eng::Sprite::createWithFrame(frame);
-    // A missing picture leaves an empty stand-in, so the game still plays.
     return s ? s : eng::Sprite::createEmpty();
 }
-
-}  // namespace
 
 const Self::LevelRow* OVCardTable::levelRow(int code) {
     for (const LevelRow& l : kLevelRows)

@@ -152,6 +152,9 @@ class OVCardTable : public OVMainBaseScene {
 
     const Level* levelFor(int code) const;
     eng::Sprite* sprite(int tag) const { return childByTag<eng::Sprite>(tag); }
+    // A sprite of an atlas frame; a missing picture leaves an empty stand-in, so
+    // the game still plays.
+    static eng::Ref<eng::Sprite> frameSprite(const std::string& frame);
 
   private:
     void chooseLevel(int level);

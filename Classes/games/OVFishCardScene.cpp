@@ -82,15 +82,8 @@ const Self::Setup kSetup{
 
 eng::Ref<eng::Action> framesOf(const char* pattern, const std::vector<int>& numbers, float perFrame,
                                int loops = 1) {
-    std::vector<std::string> names;
-    for (int n : numbers) names.push_back(eng::format(pattern, n));
-    return act::animate(eng::Animation::fromNames(names, perFrame, loops));
-}
-
-eng::Ref<eng::Sprite> frameSprite(const std::string& frame) {
-    auto s = eng::Sprite::createWithFrame(frame);
-    // A missing picture leaves an empty stand-in, so the game still plays.
-    return s ? s : eng::Sprite::createEmpty();
+    return act::animate(
+        eng::Animation::fromNames(eng::frameNames(pattern, numbers), perFrame, loops));
 }
 
 }  // namespace
