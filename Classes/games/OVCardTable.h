@@ -138,13 +138,22 @@ class OVCardTable : public OVMainBaseScene {
     virtual eng::Vec2 cardPlace(size_t slot) const { return cardSlots[slot]; }
     // After the table is cleared, before the words are dealt.
     virtual void dressCards() {}
+    // When a deal starts, before anything is cleared.
     virtual void onDealStart(int /*level*/) {}
+    // A touch may turn a card now.
     virtual bool mayTurn() const { return canPickSecond; }
+    // Turns a card face up: its face and its word show.
     virtual void piaoExchange(eng::Sprite* card) = 0;
+    // Turns a card of a wrong pair face down again.
     virtual void turnBack(eng::Sprite* card) = 0;
+    // A pair has just been found: the last two of matchedCards.
     virtual void onPairMatched() {}
+    // A found pair leaves the table, called for each of its two words.
     virtual void sendPairAway(eng::Sprite* word, bool firstOfPair) = 0;
+    // Judges the two open cards.
     virtual void judge();
+    // The mascot's reactions to a judged pair, and its idle, which
+    // scheduleMascotIdle runs later and a level button keeps due.
     virtual void answerRight() = 0;
     virtual void answerWrong() = 0;
     virtual void mascotIdle() = 0;
