@@ -1,7 +1,6 @@
 #include "home/ChooseStoryLayer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drawing/OVCanvasScene.h"

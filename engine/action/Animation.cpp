@@ -1,7 +1,6 @@
 #include "engine/action/Animation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +12,8 @@ namespace eng {
 
 namespace {
 
-// A pattern goes to snprintf, so it must hold exactly one int conversion and nothing
-// that would read another argument.
+// A pattern goes to the printf-style format(), so it must hold exactly one int
+// conversion and nothing that would read another argument.
 bool validPattern(const std::string& p) {
     int conversions = 0;
     for (size_t i = 0; i < p.size(); ++i) {
