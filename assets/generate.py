@@ -43,6 +43,7 @@ import json
 import math
 import multiprocessing
 import os
+import plistlib
 import re
 import subprocess
 import sys
@@ -50,7 +51,6 @@ import tempfile
 import time
 import wave
 from functools import lru_cache
-from xml.sax.saxutils import escape
 
 try:
     import numpy as np
@@ -961,29 +961,9 @@ def pack_shelves(sizes, max_side=MAX_SHEET, pad=SHEET_PAD):
     return best[1], best[2], best[3]
 
 
-def plist_xml(body):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
-            '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
-            '<plist version="1.0">\n' + body + '</plist>\n')
-
-
-def _plist_value(v, indent):
-    pad = "\t" * indent
-    if isinstance(v, bool):
-        return f"{pad}<{'true' if v else 'false'}/>\n"
-    if isinstance(v, int):
-        return f"{pad}<integer>{v}</integer>\n"
-    if isinstance(v, float):
-        return f"{pad}<real>{v:g}</real>\n"
-    if isinstance(v, str):
-        return f"{pad}<string>{escape(v)}</string>\n"
-    if isinstance(v, dict):
-        out = f"{pad}<dict>\n"
-        for k, item in v.items():
-            out += f"{pad}\t<key>{escape(k)}</key>\n" + _plist_value(item, indent + 1)
-        return out + f"{pad}</dict>\n"
-    raise TypeError(type(v))
+def plist_bytes(root):
+    # plistlib writes reals exactly, as Python's repr does.
+    return plistlib.dumps(root, fmt=plistlib.FMT_XML, sort_keys=False)
 
 
 def make_atlas(atlas, out_dir):
@@ -1008,7 +988,7 @@ def make_atlas(atlas, out_dir):
                          "textureFileName": sheet_name}}
     # The sheet first: an atlas file never names a sheet that is not there.
     save_image(sheet, os.path.join(out_dir, atlas["sheet"]))
-    atomic_write_bytes(os.path.join(out_dir, atlas["name"]), plist_xml(_plist_value(root, 0)).encode("utf-8"))
+    atomic_write_bytes(os.path.join(out_dir, atlas["name"]), plist_bytes(root))
     if height > MAX_SHEET:
         log(f"note: {atlas['name']} needs a {width}x{height} sheet (over {MAX_SHEET})")
     return {"name": atlas["name"], "kind": "atlas", "sheet": atlas["sheet"], "sheet_size": [width, height],
@@ -1115,8 +1095,7 @@ def particle_texture(shape, size=64):
 def make_particle(item, out_dir):
     save_image(particle_texture(item.get("shape", "dot")), os.path.join(out_dir, item["texture"]))
     keys = particle_keys(item["emitter"], os.path.basename(item["texture"]), item.get("params", {}))
-    body = _plist_value(keys, 0)
-    atomic_write_bytes(os.path.join(out_dir, item["name"]), plist_xml(body).encode("utf-8"))
+    atomic_write_bytes(os.path.join(out_dir, item["name"]), plist_bytes(keys))
     return [{"name": item["name"], "kind": "particle", "emitter": item["emitter"], "texture": item["texture"],
              "group": item["group"]},
             {"name": item["texture"], "kind": "picture", "format": "png", "size": [64, 64], "role": "particle",

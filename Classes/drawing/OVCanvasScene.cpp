@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/action/Actions.h"
@@ -10,6 +9,7 @@
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/Audio.h"
+#include "engine/base/Format.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/scene/RenderTexture.h"
@@ -100,12 +100,6 @@ constexpr int kIntroBrushes[] = {1, 8, 13};
 constexpr float kRevealFrom = 0.7f, kRevealSeconds = 1.4f, kRevealPeriod = 0.2f;
 constexpr float kIntroPause = 1.1f, kPageSeconds = 0.5f, kHomewardSeconds = 2.0f;
 
-std::string format(const char* pattern, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
-}
-
 eng::Ref<eng::Sprite> makeSprite(From from, const std::string& name) {
     return from == From::File ? eng::Sprite::create(name) : eng::Sprite::createWithFrame(name);
 }
@@ -170,7 +164,7 @@ bool OVCanvasScene::init() {
         Picture slot = b.unlocked
                            ? Picture{From::Frame, "brushS%d.png", {}, 0, b.id}
                            : Picture{From::Frame, "shadow%d.png", {}, 0, b.id + kShadowTagOffset};
-        std::string name = format(slot.name, b.id);
+        std::string name = eng::format(slot.name, b.id);
         slot.name = name.c_str();
         slot.at = {slotX(b.id), kSlotY};
         addPicture(strip.get(), slot);
@@ -232,7 +226,7 @@ void OVCanvasScene::revealBrush(int id) {
         at = old->position();
         s->remove(old);
     }
-    eng::Ref<eng::Sprite> icon = eng::Sprite::createWithFrame(format("brushS%d.png", id));
+    eng::Ref<eng::Sprite> icon = eng::Sprite::createWithFrame(eng::format("brushS%d.png", id));
     if (!icon) return;
     icon->setPosition(at);
     icon->setScale(kRevealFrom);
@@ -332,7 +326,7 @@ void OVCanvasScene::promoteHeld() {
     Vec2 at = heldSticker->position();
     removeSticker(heldSticker);
     eng::Ref<eng::Sprite> sticker =
-        eng::Sprite::createWithFrame(format("brush%d.png", pickedBrushId));
+        eng::Sprite::createWithFrame(eng::format("brush%d.png", pickedBrushId));
     if (!sticker) {
         // The finger goes on empty-handed rather than with a picture that isn't there.
         isHoldingSticker = false;
@@ -376,7 +370,7 @@ void OVCanvasScene::changeBg(int n) {
         return;
     }
     removeByTag(kTagBackground);
-    std::string file = format("bg%d.jpg", n);
+    std::string file = eng::format("bg%d.jpg", n);
     addPicture(this, {From::File, file.c_str(), kCentre, 0, kTagBackground});
     currentBg = n;
     eng::Audio::shared().playMusic(kBgMusic[n], true);
@@ -511,7 +505,8 @@ bool OVCanvasScene::onTouchBegan(const eng::Touch& touch) {
             if (!b.unlocked) continue;
             eng::Node* slot = s->childByTag(b.id);
             if (!slot || !slot->boundingBox().contains(local)) continue;
-            eng::Ref<eng::Sprite> icon = eng::Sprite::createWithFrame(format("brushS%d.png", b.id));
+            eng::Ref<eng::Sprite> icon =
+                eng::Sprite::createWithFrame(eng::format("brushS%d.png", b.id));
             if (!icon) break;
             audio.playEffect(kClick);
             pickedBrushId = b.id;

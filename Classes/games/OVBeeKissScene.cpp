@@ -9,7 +9,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/effects/ParticleSystem.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -107,8 +106,6 @@ const eng::Rect kBee2Zone{512, 230, 857 - 512, 451 - 230};
 constexpr float kVoiceRepeat = 8;
 constexpr float kReminderEvery = 10;
 constexpr int kStarMode = 500;
-constexpr int kParticleZ = 101;
-constexpr int kParticleTag = 999;
 const eng::Vec2 kSparkleAbove{0, 60};
 constexpr float kEndDelay = 3.6f;
 
@@ -123,14 +120,6 @@ eng::Ref<eng::Action> bob() {
 
 eng::Ref<eng::Action> pulse() {
     return act::sequence(act::scaleTo(0.3f, 1.2f), act::scaleTo(0.3f, 1.0f));
-}
-
-void addParticle(eng::Node* parent, const char* file, eng::Vec2 at) {
-    auto p = eng::ParticleSystem::create(file);
-    if (!p) return;
-    p->setPosition(at);
-    p->setAutoRemove(true);
-    parent->add(p, kParticleZ, kParticleTag);
 }
 
 }  // namespace
@@ -428,8 +417,7 @@ void OVBeeKissScene::liziAction(eng::Sprite* sprite, eng::Vec2 at) {
     if (!sprite) return;
     eng::Vec2 where = at + kSparkleAbove;
     sprite->run(act::repeat(
-        act::sequence(act::call([this, where] { addParticle(this, "game2Fish.plist", where); }),
-                      pulse()),
+        act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }), pulse()),
         2));
 }
 
@@ -576,7 +564,7 @@ void OVBeeKissScene::answerRight(bool onBee1, eng::Sprite* dragged, eng::Sprite*
     scheduleOnce(
         "rightBeeFlyAction", [this](float) { rightBeeFlyAction(); }, 2.0f);
     scheduleOnce(
-        "hearts", [this](float) { addParticle(this, "bbbeee112.plist", kHeartsAt); }, 2.5f);
+        "hearts", [this](float) { addParticle("bbbeee112.plist", kHeartsAt); }, 2.5f);
     if (rightCount < kWordsToWin)
         scheduleOnce(
             "beeAndBarrelFlyAction", [this](float) { beeAndBarrelFlyAction(); }, 4.0f);

@@ -10,7 +10,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/effects/ParticleSystem.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -106,8 +105,6 @@ const eng::Vec2 kSpitParked{533, 423};
 constexpr float kVoiceRepeat = 8;
 constexpr float kReminderEvery = 10;
 constexpr int kStarMode = OVMainBaseScene::kSlowStarMode;
-constexpr int kParticleZ = 101;
-constexpr int kParticleTag = 999;
 constexpr float kEndDelay = 5.0f;
 
 // A frame of the atlas, or an empty stand-in so the game still plays.
@@ -270,11 +267,7 @@ void OVBigFishEatScene::waterAction(eng::Sprite* sprite) {
 }
 
 void OVBigFishEatScene::playLizi() {
-    auto p = eng::ParticleSystem::create("game2Fish.plist");
-    if (!p) return;
-    p->setPosition(lastRight ? kEatenBoard : hintPosition);
-    p->setAutoRemove(true);
-    add(p, kParticleZ, kParticleTag);
+    addParticle("game2Fish.plist", lastRight ? kEatenBoard : hintPosition);
 }
 
 // ---- turns

@@ -9,7 +9,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/effects/ParticleSystem.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -108,8 +107,6 @@ constexpr float kHintRisesAfter = 1.4f;
 constexpr float kRewardDelay = 3.5f;
 constexpr float kVoiceDelay = 0.5f;
 constexpr int kStarMode = 900;
-constexpr int kParticleZ = 101;
-constexpr int kParticleTag = 999;
 
 eng::Ref<eng::Action> animation(const Clip& c) {
     return act::animate(
@@ -139,14 +136,6 @@ float randomSpin() {
 eng::Ref<eng::Action> riseAndFade() {
     return act::spawn(act::scaleTo(1.0f, 1.5f), act::fadeOut(1.0f),
                       act::sineIn(act::moveBy(1.0f, {0, 200})));
-}
-
-void addParticle(eng::Node* parent, const char* file, eng::Vec2 at) {
-    auto p = eng::ParticleSystem::create(file);
-    if (!p) return;
-    p->setPosition(at);
-    p->setAutoRemove(true);
-    parent->add(p, kParticleZ, kParticleTag);
 }
 
 }  // namespace
@@ -449,7 +438,7 @@ void OVBubbleScene::rightWordLizi(eng::Sprite* word) {
 }
 
 void OVBubbleScene::playWarningLizi() {
-    addParticle(this, "game2Fish.plist", targetPosition);
+    addParticle("game2Fish.plist", targetPosition);
 }
 
 // ---- touches

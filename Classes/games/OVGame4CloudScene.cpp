@@ -10,7 +10,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/effects/ParticleSystem.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -145,8 +144,6 @@ const std::vector<float> kFrameX[] = {{392, 587}, {308, 482, 652}, {272, 412, 55
 
 constexpr float kVoiceRepeat = 8;
 constexpr float kWarningEvery = 10;
-constexpr int kParticleZ = 101;
-constexpr int kParticleTag = 999;
 
 eng::Ref<eng::Sprite> makeSprite(const char* picture, bool isFile) {
     auto s = isFile ? eng::Sprite::create(picture) : eng::Sprite::createWithFrame(picture);
@@ -419,13 +416,7 @@ void OVGame4CloudScene::getWarnPosition() {
 
 void OVGame4CloudScene::pulse(eng::Sprite* w, eng::Vec2 where) {
     if (!w) return;
-    auto once = act::sequence(act::call([this, where] {
-                                  auto p = eng::ParticleSystem::create("game2Fish.plist");
-                                  if (!p) return;
-                                  p->setPosition(where);
-                                  p->setAutoRemove(true);
-                                  add(p, kParticleZ, kParticleTag);
-                              }),
+    auto once = act::sequence(act::call([this, where] { addParticle("game2Fish.plist", where); }),
                               act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
     w->run(act::repeat(once, 2));
 }

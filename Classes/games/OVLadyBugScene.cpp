@@ -10,6 +10,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "games/OVCardTable.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -41,38 +42,28 @@ constexpr int kBugZ = 13;
 constexpr int kCardZ = 25;
 const eng::Vec2 kParked{-300, -300};
 
-// ---- the levels
+// ---- the levels: the card table's buttons, marks, shelf (its word boards) and
+// deals to win, with this game's slots and brushes
 struct Level {
     int code;
-    int pairs;
-    int dealsToWin;
     int brush;
-    const char* marker;
     void (Self::*start)();
     std::vector<eng::Vec2> bugSlots;
     std::vector<eng::Vec2> cardSlots;
-    std::vector<float> shelfX;
-    // The button is hit inside either rectangle (x, y, width, height).
-    std::vector<eng::Rect> button;
+    const OVCardTable::LevelRow& row() const { return *OVCardTable::levelRow(code); }
+    int pairs() const { return int(row().boards.size()); }
 };
-constexpr float kShelfY = 63;
 // clang-format off
 const Level kLevels[] = {
-    {Self::kLevelLow, 2, 3, 11, "select0002.png", &Self::selectLevelChu,
+    {Self::kLevelLow, 11, &Self::selectLevelChu,
      {{321, 598}, {678, 598}, {321, 354}, {678, 354}},
-     {{321, 584}, {678, 584}, {321, 338}, {678, 338}},
-     {297, 585},
-     {{883, 720, 45, 48}, {928, 739, 42, 29}}},
-    {Self::kLevelMiddle, 3, 3, 12, "select0003.png", &Self::selectLevelzhong,
+     {{321, 584}, {678, 584}, {321, 338}, {678, 338}}},
+    {Self::kLevelMiddle, 12, &Self::selectLevelzhong,
      {{270, 543}, {527, 543}, {781, 543}, {270, 356}, {527, 356}, {781, 356}},
-     {{270, 513}, {528, 513}, {785, 513}, {270, 327}, {528, 327}, {785, 327}},
-     {260, 462, 665},
-     {{905, 667, 59, 47}, {949, 702, 33, 25}}},
-    {Self::kLevelHigh, 4, 2, 4, "select0004.png", &Self::selectLevelgao,
+     {{270, 513}, {528, 513}, {785, 513}, {270, 327}, {528, 327}, {785, 327}}},
+    {Self::kLevelHigh, 4, &Self::selectLevelgao,
      {{161, 598}, {367, 598}, {586, 598}, {790, 598}, {161, 354}, {367, 354}, {586, 354}, {790, 354}},
-     {{161, 584}, {367, 584}, {586, 584}, {790, 584}, {161, 327}, {367, 327}, {586, 327}, {790, 327}},
-     {176, 346, 517, 688},
-     {{971, 634, 53, 44}, {995, 682, 29, 39}}},
+     {{161, 584}, {367, 584}, {586, 584}, {790, 584}, {161, 327}, {367, 327}, {586, 327}, {790, 327}}},
 };
 // clang-format on
 
@@ -120,10 +111,10 @@ eng::Ref<OVLadyBugScene> OVLadyBugScene::create() {
 }
 
 int OVLadyBugScene::pairsOf(int level) {
-    return levelFor(level).pairs;
+    return levelFor(level).pairs();
 }
 int OVLadyBugScene::dealsToWin(int level) {
-    return levelFor(level).dealsToWin;
+    return levelFor(level).row().dealsToWin;
 }
 int OVLadyBugScene::brushOf(int level) {
     return levelFor(level).brush;
@@ -231,7 +222,7 @@ void OVLadyBugScene::selectLevelgao() {
 }
 
 void OVLadyBugScene::selectLevel_color() {
-    if (levelMarker) levelMarker->setFrame(levelFor(levelCode).marker);
+    if (levelMarker) levelMarker->setFrame(levelFor(levelCode).row().mark);
 }
 
 void OVLadyBugScene::selectColor() {
@@ -247,9 +238,8 @@ void OVLadyBugScene::initPoint() {
 
 void OVLadyBugScene::initBoxPoint() {
     shelfSlots.fill(kParked);
-    const auto& xs = levelFor(levelCode).shelfX;
-    for (size_t i = 0; i < xs.size() && i < shelfSlots.size(); ++i)
-        shelfSlots[i] = {xs[i], kShelfY};
+    const auto& shelf = levelFor(levelCode).row().boards;
+    std::copy_n(shelf.begin(), std::min(shelf.size(), shelfSlots.size()), shelfSlots.begin());
 }
 
 void OVLadyBugScene::wordArrInit() {
@@ -299,11 +289,11 @@ void OVLadyBugScene::startDeal(int level) {
     pickedBugs.clear();
     matchedBugs.clear();
 
-    size_t bugs = std::min({size_t(2 * l.pairs), l.bugSlots.size(), ladybugPool.size()});
+    size_t bugs = std::min({size_t(2 * l.pairs()), l.bugSlots.size(), ladybugPool.size()});
     for (size_t j = 0; j < bugs; ++j) ladybugPool[j]->setPosition(l.bugSlots[j]);
 
     auto& random = eng::Random::shared();
-    for (int p = 0; p < l.pairs && !cardListB.empty(); ++p) {
+    for (int p = 0; p < l.pairs() && !cardListB.empty(); ++p) {
         size_t at = random.next() % cardListB.size();
         int tag = cardListB[at]->tag();
         cardListB.erase(cardListB.begin() + long(at));
@@ -327,12 +317,7 @@ void OVLadyBugScene::openAllTouch() {
 
 bool OVLadyBugScene::onTouchBegan(const eng::Touch& touch) {
     eng::Vec2 p = toNode(touch.location);
-    for (const Level& l : kLevels)
-        if (std::any_of(l.button.begin(), l.button.end(),
-                        [p](const eng::Rect& r) { return r.contains(p); })) {
-            pressLevel(l.code);
-            break;
-        }
+    if (const OVCardTable::LevelRow* row = OVCardTable::levelButtonAt(p)) pressLevel(row->code);
     // A copy: a picked ladybug leaves the pool.
     std::vector<eng::Ref<eng::Sprite>> pool = ladybugPool;
     for (auto& bug : pool)
@@ -412,12 +397,12 @@ void OVLadyBugScene::rightPair() {
     }
     pickedBugs.clear();
 
-    if (pairsFound < l.pairs) {
+    if (pairsFound < l.pairs()) {
         playTavisEffc(kVoiceRight, kVoiceDelay);
         return;
     }
     ++dealsWon;
-    if (dealsWon >= l.dealsToWin) {
+    if (dealsWon >= l.row().dealsToWin) {
         playTavisEffc(kVoiceEnd, kVoiceDelay);
         // The touch stays on: the level buttons still start new deals.
         CollectionTime(l.brush, kRewardDelay);

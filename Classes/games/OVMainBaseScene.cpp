@@ -59,7 +59,6 @@ constexpr float kMenuReopen = 0.3f;
 const float kStarX[Self::kStarCount] = {271, 324, 378, 432, 485, 539, 592, 645, 699, 752};
 constexpr float kStarY = 726;
 constexpr int kStarZ = 19;
-constexpr int kGlitterZ = 101;
 
 const char* const kWrongVoices[] = {"tavi-wrong1.mp3", "tavi-wrong2.mp3"};
 const char* const kRightVoices[] = {"tavi-right1.mp3", "tavi-right2.mp3"};
@@ -237,11 +236,15 @@ void OVMainBaseScene::showXingXing(int n, int mode) {
 
 void OVMainBaseScene::playXingXingEffc() {
     eng::Audio::shared().playEffect("game2-xingxing.mp3");
-    auto glitter = eng::ParticleSystem::create("sticker.plist");
-    if (!glitter) return;
-    glitter->setPosition(glitterPosition);
-    glitter->setAutoRemove(true);
-    add(glitter, kGlitterZ, kTagGlitter);
+    addParticle("sticker.plist", glitterPosition);
+}
+
+void OVMainBaseScene::addParticle(const char* file, eng::Vec2 at, int z) {
+    auto p = eng::ParticleSystem::create(file);
+    if (!p) return;
+    p->setPosition(at);
+    p->setAutoRemove(true);
+    add(p, z, kTagGlitter);
 }
 
 // ---- the lion

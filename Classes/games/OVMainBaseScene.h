@@ -4,8 +4,9 @@
 // voice lines, and the hand-over to the brush reward that ends a game.
 //
 // A game derives from it, runs OVMainBaseScene::init() first, shows the pause
-// button (and the star board if it has a star row), and then only calls
-// showXingXing, playTavisEffc and CollectionTime.
+// button (and the star board if it has a star row), and then calls
+// showXingXing, playTavisEffc and CollectionTime, and the helpers the games
+// share: turnSize, shuffle, frames and addParticle.
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ class OVMainBaseScene : public eng::Layer {
     static constexpr int kTagContinueButton = 1600;
     static constexpr int kTagGrey = 1700;
     static constexpr int kTagFirstStar = 1000;  // star n (1..10) has tag 999 + n
-    static constexpr int kTagGlitter = 999;
+    static constexpr int kTagGlitter = 999;     // every game's particles carry it too
+    static constexpr int kParticleZ = 101;
     static constexpr int kStarCount = 10;
 
     // What playTavisEffc says.
@@ -107,6 +109,9 @@ class OVMainBaseScene : public eng::Layer {
             std::swap(items[a], items[b]);
         }
     }
+    // A particle system from `file` at `at`, removed once it has finished; a
+    // missing file adds nothing.
+    void addParticle(const char* file, eng::Vec2 at, int z = kParticleZ);
     // Frames "pattern" filled with each number, `perFrame` seconds each, `loops` times.
     static eng::Ref<eng::Action> frames(const std::string& pattern,
                                         std::initializer_list<int> numbers, float perFrame,

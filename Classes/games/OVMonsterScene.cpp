@@ -9,7 +9,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/effects/ParticleSystem.h"
 #include "shell/OVUmeng.h"
 
 namespace {
@@ -130,19 +129,10 @@ constexpr int kStarMode = 800;
 constexpr int kHintZ = 101;
 constexpr int kWarnZ = 888;
 constexpr int kPuffZ = 888;
-constexpr int kParticleTag = 999;
 
 template <class T, size_t N>
 T at(const T (&table)[N], int i) {
     return table[std::clamp(i, 0, int(N) - 1)];
-}
-
-void addParticle(eng::Node* parent, const char* file, eng::Vec2 at, int z) {
-    auto p = eng::ParticleSystem::create(file);
-    if (!p) return;
-    p->setPosition(at);
-    p->setAutoRemove(true);
-    parent->add(p, z, kParticleTag);
 }
 
 }  // namespace
@@ -326,8 +316,8 @@ void OVMonsterScene::monsterIsJumpRight() {
     jump(rightMonster.get(), rightHand.get(), kTurns[stageRow_].right);
     rightMonster->run(act::sequence(
         act::delay(0.2f), act::moveTo(1.5f, kRightJumpTo),
-        act::call([this] { addParticle(this, "game5Monster.plist", kPuffAt, kPuffZ); }),
-        act::delay(1.5f), act::scaleTo(0.2f, 0),
+        act::call([this] { addParticle("game5Monster.plist", kPuffAt, kPuffZ); }), act::delay(1.5f),
+        act::scaleTo(0.2f, 0),
         act::call([this](eng::Node* n) { resetMonsterRPosition(static_cast<eng::Sprite*>(n)); })));
 }
 
@@ -475,9 +465,9 @@ void OVMonsterScene::rightRightWordPosi(eng::Sprite* sprite) {
 
 void OVMonsterScene::playliziAction(eng::Sprite* sprite, eng::Vec2 where, int z) {
     if (!sprite) return;
-    auto flash = act::sequence(
-        act::call([this, where, z] { addParticle(this, "game2Fish.plist", where, z); }),
-        act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
+    auto flash =
+        act::sequence(act::call([this, where, z] { addParticle("game2Fish.plist", where, z); }),
+                      act::scaleTo(0.35f, 1.2f), act::scaleTo(0.35f, 1.0f));
     sprite->run(act::repeat(flash, 2));
 }
 

@@ -1,7 +1,6 @@
 #include "home/ChooseStoryLayer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drawing/OVCanvasScene.h"
@@ -9,6 +8,7 @@
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/Audio.h"
+#include "engine/base/Format.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
@@ -23,7 +23,7 @@
 #include "plugins/ads/PublicADS.h"
 #include "shell/JNItools.h"
 #include "shell/OVUmeng.h"
-#include "shell/StoryApplication.h"
+#include "shell/StoryState.h"
 #include "stories/hjhw/One_hungryTiger.h"
 #include "stories/ybxz/ybxz_one.h"
 #include "stories/zsms/ZSMS_one.h"
@@ -151,17 +151,6 @@ const BookMenu kMenus[4] = {
 
 // ---- helpers
 
-std::string format(const char* pattern, int a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, a);
-    return buf;
-}
-std::string format(const char* pattern, int a, int b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, a, b);
-    return buf;
-}
-
 // A picture, or an empty sprite in its place when the asset is missing (the
 // engine has logged it), so the layout and its behaviour stay whole.
 Ref<eng::Sprite> picture(const std::string& name, bool file = false) {
@@ -222,7 +211,7 @@ bool ChooseStoryLayer::init() {
 
     eng::Random& random = eng::Random::shared();
     for (const Cloud& c : kClouds) {
-        Ref<eng::Sprite> cloud = picture(format("cloud%d.png", c.tag - kTagCloud1 + 1));
+        Ref<eng::Sprite> cloud = picture(eng::format("cloud%d.png", c.tag - kTagCloud1 + 1));
         cloud->setPosition(kCloudStartX, c.y + float(random.below(uint32_t(c.yRange))));
         add(cloud, 0, c.tag);
         cloud->run(act::sequence(act::delay(c.firstDelay),
@@ -258,14 +247,14 @@ bool ChooseStoryLayer::init() {
         setTouchEnabled(true);
     }
 
-    const int current = StoryApplication::story();
+    const int current = StoryState::story();
     for (int n = 1; n <= 4; ++n) {
         Ref<eng::Sprite> b = picture("shadow.png");
         b->setAnchor({0.5f, 2.6f});
-        Ref<eng::Sprite> cover = picture(format("pic%d.png", n));
+        Ref<eng::Sprite> cover = picture(eng::format("pic%d.png", n));
         cover->setPosition(164.5f, 192);
         b->add(cover, 2, kTagCover);
-        Ref<eng::Sprite> title = picture(format("pic%d_%d.png", n, n));
+        Ref<eng::Sprite> title = picture(eng::format("pic%d_%d.png", n, n));
         title->setPosition(160, 394);
         b->add(title, 2, kTagBookTitle);
         Ref<eng::Sprite> shade = picture("pic5.png");
@@ -435,7 +424,7 @@ void ChooseStoryLayer::moveLeft() {
         float x = b->position().x;
         int q = slotOf(x);
         float target = shifted ? float(q - 1) * kSlot + 150 : float(q - 1) * kSlot - 212;
-        if (target == kCentreX) StoryApplication::setStory(b->tag());
+        if (target == kCentreX) StoryState::setStory(b->tag());
         playEffect("s-slide.mp3");
         b->run(act::easeOut(act::moveTo(std::fabs(x - target) / kSnapSpeed, {target, kBookY}), 2));
     }
@@ -457,7 +446,7 @@ void ChooseStoryLayer::moveRight() {
         float x = b->position().x;
         int q = slotOf(x);
         float target = shifted ? float(q - 1) * kSlot + 150 : float(q - 1) * kSlot + 512;
-        if (target == kCentreX) StoryApplication::setStory(b->tag());
+        if (target == kCentreX) StoryState::setStory(b->tag());
         playEffect("s-slide.mp3");
         b->run(act::easeOut(act::moveTo(std::fabs(x - target) / kSnapSpeed, {target, kBookY}), 2));
     }
@@ -627,7 +616,7 @@ void ChooseStoryLayer::openEntry(int entryTag) {
 // ---- second menu
 
 void ChooseStoryLayer::openSecondMenu(int c) {
-    StoryApplication::setStory(c);
+    StoryState::setStory(c);
     unschedule("adjustSpriteScale");
     setTouchEnabled(false);
 
@@ -661,7 +650,7 @@ void ChooseStoryLayer::gamesOut(Node* b) {
     const int base = kMenus[n - 1].pictureBase;
     for (int j = 0; j < 3; ++j) {
         Ref<eng::Sprite> entry =
-            picture(j == 0 ? std::string("botton1.png") : format("botton%d.png", base + j));
+            picture(j == 0 ? std::string("botton1.png") : eng::format("botton%d.png", base + j));
         entry->setPosition(kBackButtonAt);
         entry->setScale(laidOut ? 1.0f : 0.2f);
         add(entry, 1, kTagStoryEntry + j);
@@ -683,7 +672,7 @@ void ChooseStoryLayer::gamesOut(Node* b) {
                                      act::call([this](Node* e) { wordOut(e); })))));
     }
     if (titleSprite) titleSprite->removeFromParent(true);
-    Ref<eng::Sprite> title = picture(format("pic%d_%d.png", n, n));
+    Ref<eng::Sprite> title = picture(eng::format("pic%d_%d.png", n, n));
     title->setPosition(kTitleAt);
     add(title, 0);
     titleSprite = title;
@@ -692,7 +681,7 @@ void ChooseStoryLayer::gamesOut(Node* b) {
 void ChooseStoryLayer::wordOut(Node* entry) {
     if (!entry) return;
     const bool fading = menuState == StateCarousel;
-    Ref<eng::Sprite> word = picture(format("mainWord%d.png", entry->tag() - 107));
+    Ref<eng::Sprite> word = picture(eng::format("mainWord%d.png", entry->tag() - 107));
     word->setPosition(entry->position().x, entry->position().y - kWordDrop);
     if (fading) word->setOpacity(0);
     add(word, 100, entry->tag() + kTagEntryWord);

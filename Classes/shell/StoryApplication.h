@@ -1,9 +1,10 @@
 #pragma once
-// The application object: the launch steps, background and foreground, and the
-// current story number shared by the screens.
+// The application object: the launch steps, background and foreground, the
+// tablet flag, and the current story number shared by the screens.
 #include "engine/core/Application.h"
+#include "shell/StoryState.h"
 
-class StoryApplication : public eng::Application {
+class StoryApplication : public eng::Application, public StoryState {
   public:
     StoryApplication();
     ~StoryApplication() override;
@@ -17,13 +18,6 @@ class StoryApplication : public eng::Application {
     // Freezes the world and the sound while the app is off screen.
     void enteredBackground() override;
     void willEnterForeground() override;
-
-    // 1 fox and tiger, 2 three in the morning, 3 snipe and clam, 4 frog in the well;
-    // anything else means none chosen yet and is read as 2. Never stored.
-    int currentStory = 0;
-    // currentStory as the screens read it.
-    static int story();
-    static void setStory(int n);
 
     // Set by the Java side before launch (nativeisPad).
     static bool isTablet();

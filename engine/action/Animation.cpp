@@ -1,19 +1,19 @@
 #include "engine/action/Animation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Format.h"
 #include "engine/base/Log.h"
 
 namespace eng {
 
 namespace {
 
-// A pattern goes to snprintf, so it must hold exactly one int conversion and nothing
-// that would read another argument.
+// A pattern goes to the printf-style format(), so it must hold exactly one int
+// conversion and nothing that would read another argument.
 bool validPattern(const std::string& p) {
     int conversions = 0;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -29,17 +29,6 @@ bool validPattern(const std::string& p) {
         ++conversions;
     }
     return conversions == 1;
-}
-
-std::string format(const std::string& pattern, int n) {
-    char buf[256];
-    int len = std::snprintf(buf, sizeof buf, pattern.c_str(), n);
-    if (len < 0) return {};
-    if (size_t(len) < sizeof buf) return std::string(buf, size_t(len));
-    std::string out(size_t(len) + 1, '\0');
-    std::snprintf(out.data(), out.size(), pattern.c_str(), n);
-    out.resize(size_t(len));
-    return out;
 }
 
 }  // namespace
@@ -101,7 +90,7 @@ std::vector<std::string> frameNames(const std::string& pattern, const std::vecto
     }
     std::vector<std::string> names;
     names.reserve(numbers.size());
-    for (int n : numbers) names.push_back(format(pattern, n));
+    for (int n : numbers) names.push_back(eng::format(pattern.c_str(), n));
     return names;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// Colours: 8-bit RGB (node tints), 8-bit RGBA and float RGBA (particles,
+// clear colours); white unless set.
 #include <cstdint>
 
 namespace eng {

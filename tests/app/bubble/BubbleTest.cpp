@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -17,19 +17,10 @@ namespace {
 constexpr double kFirstBlow = 6.0;
 constexpr double kFirstOpen = 11.4;
 
-double now() {
-    return eng::Director::shared().time();
-}
-
-class BubbleTest : public AppTest {
+class BubbleTest : public GameTest<OVBubbleScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVBubbleScene::scene());
-    }
-    OVBubbleScene* game() const { return layerAs<OVBubbleScene>(); }
-    eng::Sprite* bubble(int k) const { return game()->childByTag<eng::Sprite>(30 + k); }
-    eng::Sprite* word(int k) const { return game()->childByTag<eng::Sprite>(40 + k); }
+    eng::Sprite* bubble(int k) const { return sprite(30 + k); }
+    eng::Sprite* word(int k) const { return sprite(40 + k); }
     eng::Sprite* targetBubble() const { return bubble(game()->targetWord); }
     eng::Sprite* wrongBubble() const {
         for (auto& b : game()->turnBubbles)
@@ -37,25 +28,11 @@ class BubbleTest : public AppTest {
         return nullptr;
     }
     bool waitForOpen(double limit = 12) {
-        for (int i = 0; i < int(limit * 60); ++i) {
-            if (game()->answerOpen) return true;
-            frames(1);
-        }
-        return false;
+        return waitFor([&] { return game()->answerOpen; }, limit);
     }
-    void tapAt(const eng::Node* n) { tap(n->position().x, n->position().y); }
     void answerRight() {
         ASSERT_TRUE(waitForOpen());
-        tapAt(targetBubble());
-    }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    int countPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : effects()) n += e.rfind(prefix, 0) == 0;
-        return n;
+        touch(targetBubble());
     }
     // Time of the nth playing of a clip, relative to t0; -1 when absent.
     double at(const std::string& file, double t0, int nth = 0) const {
@@ -80,12 +57,7 @@ class BubbleTest : public AppTest {
 TEST_F(BubbleTest, BuildsTheMeadowTheFigureAndSixHiddenCharacters) {
     OVBubbleScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBubbleScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game6-bgmuisc.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game2-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVBubbleScene", "game6-bgmuisc.mp3", {"game2-tavi.mp3"}, true);
     EXPECT_FALSE(g->answerOpen);
     EXPECT_EQ(g->rightCount, 0);
 
@@ -181,12 +153,12 @@ TEST_F(BubbleTest, TheFirstTurnIsBlownAndOpensOnlyAfterItsFirstReading) {
         EXPECT_FLOAT_EQ(w->scale(), 1.0f);
     }
     // Touches before the reading and in the 0.4 s after it do nothing.
-    tapAt(targetBubble());
+    touch(targetBubble());
     wait(0.45);  // 11.0 s
     std::string voice = g->wordVoices[size_t(g->targetWord)];
     EXPECT_NEAR(at(voice, 0), 11.0, 0.02);
-    tapAt(targetBubble());
-    tapAt(wrongBubble());
+    touch(targetBubble());
+    touch(wrongBubble());
     EXPECT_EQ(g->rightCount, 0);
     EXPECT_EQ(countPrefix("tavi-"), 0);
     EXPECT_FALSE(g->answerOpen);
@@ -224,7 +196,7 @@ TEST_F(BubbleTest, TheCharacterIsRepeatedEveryEightSecondsPulsesEveryTenAndOnThe
     EXPECT_EQ(count(voice), 2);
     EXPECT_NEAR(at(voice, pressed, 1), 8.0, 0.02);
     // The speaker does nothing while answers are closed.
-    tapAt(targetBubble());
+    touch(targetBubble());
     clearTrace();
     tap(958, 723);
     EXPECT_EQ(count(voice), 0);
@@ -271,7 +243,7 @@ TEST_F(BubbleTest, ARightTouchLightsAStarAndSendsTheTurnUpAndAway) {
     eng::Vec2 wrongAt = wrong->position();
     double t0 = now();
     clearTrace();
-    tapAt(right);
+    touch(right);
     EXPECT_EQ(g->rightCount, 1);
     EXPECT_EQ(effects(), std::vector<std::string>{"game3-right.mp3"});
     frames(1);
@@ -308,7 +280,7 @@ TEST_F(BubbleTest, AWrongTouchPopsTheWrongOnesAndShowsTheRightOneRising) {
     eng::Vec2 rightAt = right->position(), wrongWordAt = wrongWord->position();
     double t0 = now();
     clearTrace();
-    tapAt(wrong);
+    touch(wrong);
     EXPECT_EQ(g->rightCount, 0);
     EXPECT_TRUE(g->turnBubbles.empty());
     frames(1);
@@ -364,7 +336,7 @@ TEST_F(BubbleTest, ThePauseDialogFreezesTheTurnAndItsButtonsAnswerNoBubble) {
     back();
     wait(1.0);
     ASSERT_TRUE(g->isPaused);
-    tapAt(targetBubble());
+    touch(targetBubble());
     wait(10);  // the repeat stands still with the engine
     EXPECT_EQ(count(voice), 1);
     // Continue stands over the second bubble of a two-bubble turn.
@@ -373,7 +345,7 @@ TEST_F(BubbleTest, ThePauseDialogFreezesTheTurnAndItsButtonsAnswerNoBubble) {
     EXPECT_EQ(g->rightCount, 0);
     EXPECT_TRUE(g->answerOpen);
     wait(0.35);
-    tapAt(targetBubble());
+    touch(targetBubble());
     EXPECT_EQ(g->rightCount, 1);
 }
 
@@ -392,7 +364,7 @@ TEST_P(BubbleWinTest, TenRightAnswersWinTheBrushAndTheRewardLeadsToTheStorysMenu
     }
     ASSERT_TRUE(waitForOpen());
     double t0 = now();
-    tapAt(targetBubble());
+    touch(targetBubble());
     ASSERT_EQ(game()->rightCount, 10);
     EXPECT_FALSE(game()->touchEnabled());
     wait(0.6);
@@ -413,13 +385,7 @@ TEST_P(BubbleWinTest, TenRightAnswersWinTheBrushAndTheRewardLeadsToTheStorysMenu
     EXPECT_TRUE(game()->turnBubbles.empty());
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBubbleScene:2"), a.end());
+    expectHomeAfterGame("OVBubbleScene");
     // The game leaves nothing behind: neither itself nor its atlases.
     EXPECT_EQ(eng::objects::live<OVBubbleScene>(), 0);
     auto& cache = eng::SpriteFrameCache::shared();

@@ -2,7 +2,7 @@
 #include <map>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -61,33 +61,8 @@ const LevelCase kLevels[] = {
      16},
 };
 
-class CardTest : public AppTest {
+class CardTest : public CardTableTest<OVCardScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVCardScene::scene());
-    }
-    OVCardScene* game() const { return layerAs<OVCardScene>(); }
-    eng::Sprite* sprite(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    int countPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : effects()) n += e.rfind(prefix, 0) == 0;
-        return n;
-    }
-    // Word tags of the current deal by slot.
-    std::vector<int> dealt() const {
-        std::vector<int> w;
-        for (auto& s : game()->dealWords) w.push_back(std::stoi(s));
-        return w;
-    }
-    void turnWord(int w) {
-        eng::Vec2 p = sprite(700 + w)->position();
-        tap(p.x, p.y);
-    }
     // Two slots showing the same character, and two showing different ones.
     std::pair<int, int> pair() const {
         auto w = dealt();
@@ -99,22 +74,8 @@ class CardTest : public AppTest {
             if (OVCardScene::characterOf(x) != OVCardScene::characterOf(w[0])) return {w[0], x};
         return {-1, -1};
     }
-    // Clears the deal on the table: every pair, each after its words have landed.
-    void clearDeal() {
-        std::set<int> done;
-        for (int w : dealt()) {
-            int k = OVCardScene::characterOf(w);
-            if (done.count(k)) continue;
-            done.insert(k);
-            turnWord(20 + k);
-            turnWord(60 + k);
-            wait(2.3);
-        }
-    }
-    void chooseLevel(const LevelCase& l) {
-        tap(l.button[0].x, l.button[0].y);
-        wait(l.dealTime + 0.05);
-    }
+    void clearDeal() { CardTableTest::clearDeal(2.3); }
+    void chooseLevel(const LevelCase& l) { CardTableTest::chooseLevel(l.button[0], l.dealTime); }
 };
 
 }  // namespace
@@ -123,12 +84,7 @@ TEST_F(CardTest, BuildsTheTableAndDealsTheLowLevelAfterThreeSeconds) {
     OVCardScene* g = game();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->tag(), 10);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVCardScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game8-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game1-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_FALSE(node({1300})->visible());
+    expectOpened("OVCardScene", "game8-bgmusic.mp3", {"game1-tavi.mp3"}, false);
     EXPECT_EQ(g->levelMark->frameName(), "select0002.png");
     EXPECT_EQ(g->mascot->tag(), 999);
     EXPECT_TRUE(g->mascot->flipX());

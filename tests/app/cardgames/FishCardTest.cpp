@@ -2,7 +2,7 @@
 #include <map>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -64,51 +64,15 @@ const SeaLevel kLevels[] = {
      2},
 };
 
-class FishCardTest : public AppTest {
+class FishCardTest : public CardTableTest<OVFishCardScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVFishCardScene::scene());
-    }
-    OVFishCardScene* game() const { return layerAs<OVFishCardScene>(); }
-    eng::Sprite* sprite(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    int countPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : effects()) n += e.rfind(prefix, 0) == 0;
-        return n;
-    }
-    std::vector<int> dealt() const {
-        std::vector<int> w;
-        for (auto& s : game()->dealWords) w.push_back(std::stoi(s));
-        return w;
-    }
-    void turnWord(int w) {
-        eng::Vec2 p = sprite(700 + w)->position();
-        tap(p.x, p.y);
-    }
     int other(int w) const {
         for (int x : dealt())
             if (OVFishCardScene::characterOf(x) != OVFishCardScene::characterOf(w)) return x;
         return -1;
     }
-    void clearDeal() {
-        std::set<int> done;
-        for (int w : dealt()) {
-            int k = OVFishCardScene::characterOf(w);
-            if (!done.insert(k).second) continue;
-            turnWord(20 + k);
-            turnWord(60 + k);
-            wait(3.1);
-        }
-    }
-    void chooseLevel(const SeaLevel& l) {
-        tap(l.button.x, l.button.y);
-        wait(l.dealTime + 0.05);
-    }
+    void clearDeal() { CardTableTest::clearDeal(3.1); }
+    void chooseLevel(const SeaLevel& l) { CardTableTest::chooseLevel(l.button, l.dealTime); }
 };
 
 }  // namespace
@@ -117,12 +81,7 @@ TEST_F(FishCardTest, BuildsTheSeaFloorAndDealsTheLowLevelAfterThreeSeconds) {
     OVFishCardScene* g = game();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->tag(), 10);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVFishCardScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game7-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game1-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_FALSE(node({1300})->visible());
+    expectOpened("OVFishCardScene", "game7-bgmusic.mp3", {"game1-tavi.mp3"}, false);
     EXPECT_FLOAT_EQ(g->mascot->scale(), 0.55f);
     EXPECT_EQ(g->mascot->position(), eng::Vec2(900, 92));
     EXPECT_EQ(g->levelMark->zOrder(), 20);

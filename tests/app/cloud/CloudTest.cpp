@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -16,14 +16,9 @@ const eng::Vec2 kLeftMiddle{215, 463};
 const eng::Vec2 kRightMiddle{772, 463};
 constexpr double kFirstLayout = 4.7;
 
-class CloudTest : public AppTest {
+class CloudTest : public GameTest<OVGame4CloudScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVGame4CloudScene::scene());
-    }
-    OVGame4CloudScene* game() const { return layerAs<OVGame4CloudScene>(); }
-    eng::Sprite* word(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
+    eng::Sprite* word(int tag) const { return sprite(tag); }
     eng::Sprite* partner() const { return word(OVGame4CloudScene::partnerOf(game()->targetTag)); }
     eng::Sprite* distractor() const {
         for (auto& w : game()->turnWords)
@@ -34,18 +29,9 @@ class CloudTest : public AppTest {
     bool targetOnRight() const { return game()->targetTag >= 40; }
     eng::Vec2 emptyCloud() const { return targetOnRight() ? kLeftMiddle : kRightMiddle; }
     eng::Vec2 fullCloud() const { return targetOnRight() ? kRightMiddle : kLeftMiddle; }
-    double now() const { return eng::Director::shared().time(); }
-    void dragTo(const eng::Node* w, eng::Vec2 to) {
-        eng::Vec2 from = w->position();
-        drag(from.x, from.y, to.x, to.y, 0.1);
-    }
     // Steps until a turn's characters stand on the grass and may be picked up.
     bool waitForLayout(double limit = 8) {
-        for (int i = 0; i < int(limit * 60); ++i) {
-            if (!game()->turnWords.empty() && game()->dragOpen) return true;
-            frames(1);
-        }
-        return false;
+        return waitFor([&] { return !game()->turnWords.empty() && game()->dragOpen; }, limit);
     }
     void answerRight() {
         ASSERT_TRUE(waitForLayout());
@@ -55,23 +41,7 @@ class CloudTest : public AppTest {
         ASSERT_TRUE(waitForLayout());
         dragTo(distractor(), emptyCloud());
     }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    // Times of an effect since `t0`.
-    std::vector<double> times(const std::string& effect, double t0) const {
-        std::vector<double> out;
-        for (auto& e : events("effect"))
-            if (e.str("file") == effect && e.t >= t0 - 1e-6) out.push_back(e.t - t0);
-        return out;
-    }
-    std::vector<float> groundXs() const {
-        std::vector<float> xs;
-        for (auto& w : game()->turnWords) xs.push_back(w->position().x);
-        std::sort(xs.begin(), xs.end());
-        return xs;
-    }
+    std::vector<float> groundXs() const { return sortedXs(game()->turnWords); }
 };
 
 }  // namespace
@@ -79,12 +49,8 @@ class CloudTest : public AppTest {
 TEST_F(CloudTest, BuildsTheSkyAndTheCloudsFloatIn) {
     OVGame4CloudScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVGame4CloudScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game4-bgmusic.mp3");
-    EXPECT_EQ(effects(), (std::vector<std::string>{"game4-chuxian.mp3", "game3-tavi.mp3"}));
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVGame4CloudScene", "game4-bgmusic.mp3", {"game4-chuxian.mp3", "game3-tavi.mp3"},
+                 true);
 
     for (int k = 0; k < 5; ++k) {
         for (int half = 0; half < 2; ++half) {
@@ -418,11 +384,11 @@ TEST_F(CloudTest, AWrongCharacterGoesHomeTheRightOnePulsesAndTheCloudsPuffAway) 
             EXPECT_NEAR(e.t - t0, 0.1, 0.02);
         }
     EXPECT_EQ(wrongVoices, 1);
-    for (double t : times("game4-xiaoshi.mp3", t0)) EXPECT_NEAR(t, 1.208, 0.02);
-    EXPECT_EQ(times("game4-xiaoshi.mp3", t0).size(), 2u);  // one puff a side
-    for (double t : times("game4-chuxian.mp3", t0)) EXPECT_NEAR(t, 2.708, 0.02);
-    EXPECT_FALSE(times("game4-chuxian.mp3", t0).empty());
-    EXPECT_TRUE(times("game4-right.mp3", t0).empty());
+    for (double t : timesSince("game4-xiaoshi.mp3", t0)) EXPECT_NEAR(t, 1.208, 0.02);
+    EXPECT_EQ(timesSince("game4-xiaoshi.mp3", t0).size(), 2u);  // one puff a side
+    for (double t : timesSince("game4-chuxian.mp3", t0)) EXPECT_NEAR(t, 2.708, 0.02);
+    EXPECT_FALSE(timesSince("game4-chuxian.mp3", t0).empty());
+    EXPECT_TRUE(timesSince("game4-right.mp3", t0).empty());
 
     // No right answer yet: the next turn 4.2 s after the drop, a new word.
     ASSERT_TRUE(waitForLayout());
@@ -501,7 +467,7 @@ TEST_F(CloudTest, ARightWordRainsOnTheFlowersAndTheNextTurnComesSixSecondsLater)
     EXPECT_EQ(node({60})->position(), eng::Vec2(392, 10));
 
     auto near = [&](const std::string& file, double at, size_t n) {
-        auto ts = times(file, t0);
+        auto ts = timesSince(file, t0);
         EXPECT_EQ(ts.size(), n) << file;
         for (double t : ts) EXPECT_NEAR(t, at, 0.02) << file;
     };
@@ -510,13 +476,13 @@ TEST_F(CloudTest, ARightWordRainsOnTheFlowersAndTheNextTurnComesSixSecondsLater)
     near("game4-rain.mp3", 2.34, 2);
     near("game2-xingxing.mp3", 1.4, 1);
     bool spoke = false;
-    for (double t : times(voice, t0)) spoke |= std::abs(t - 2.3) < 0.02;
+    for (double t : timesSince(voice, t0)) spoke |= std::abs(t - 2.3) < 0.02;
     EXPECT_TRUE(spoke);
     bool praised = false;
     for (auto& e : events("effect"))
         praised |= e.str("file").rfind("tavi-right", 0) == 0 && std::abs(e.t - t0 - 0.5) < 0.02;
     EXPECT_TRUE(praised);
-    for (double t : times("game4-chuxian.mp3", t0)) EXPECT_NEAR(t, 4.14, 0.02);
+    for (double t : timesSince("game4-chuxian.mp3", t0)) EXPECT_NEAR(t, 4.14, 0.02);
 }
 
 TEST_F(CloudTest, TurnsGrowToThreeCharactersAfterThreeRightWordsAndToFourAfterSix) {
@@ -607,7 +573,7 @@ TEST_F(CloudTest, TenRightWordsWinBrushFifteenThenEighteenAndHomeLeadsToTheStory
         EXPECT_TRUE(BrushStore::isUnlocked(brush));
         wait(5);
         // The clouds do not come back and no turn follows.
-        EXPECT_TRUE(times("game4-chuxian.mp3", t0).empty());
+        EXPECT_TRUE(timesSince("game4-chuxian.mp3", t0).empty());
         EXPECT_FALSE(game()->leftCloud->visible());
         EXPECT_TRUE(game()->turnWords.empty());
         // Back to the game keeps the overlay: this game has no levels to choose.
@@ -617,12 +583,6 @@ TEST_F(CloudTest, TenRightWordsWinBrushFifteenThenEighteenAndHomeLeadsToTheStory
     }
     clearTrace();
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
+    expectHomeAfterGame("OVGame4CloudScene");
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game4CloudScene.plist"));
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVGame4CloudScene:2"), a.end());
 }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -15,15 +15,11 @@ namespace {
 const eng::Vec2 kBee1ZoneMiddle{381, 340};
 const eng::Vec2 kBee2ZoneMiddle{684, 340};
 
-class BeeTest : public AppTest {
+class BeeTest : public GameTest<OVBeeKissScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVBeeKissScene::scene());
-    }
-    OVBeeKissScene* game() const { return layerAs<OVBeeKissScene>(); }
-    double now() const { return eng::Director::shared().time(); }
-    eng::Sprite* word(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
+    // A character stands on its frame by its bottom edge; hold it by its middle.
+    BeeTest() { holdOffset = {0, 56}; }
+    eng::Sprite* word(int tag) const { return sprite(tag); }
     eng::Sprite* asked() const { return word(30 + game()->targetWord); }
     eng::Sprite* partner() const { return word(game()->partnerTag); }
     eng::Sprite* distractor() const {
@@ -34,44 +30,17 @@ class BeeTest : public AppTest {
     bool emptyOnBee1() const { return game()->partnerTag % 2 == 1; }
     eng::Vec2 emptyZone() const { return emptyOnBee1() ? kBee1ZoneMiddle : kBee2ZoneMiddle; }
     eng::Vec2 fullZone() const { return emptyOnBee1() ? kBee2ZoneMiddle : kBee1ZoneMiddle; }
-    // A character stands on its frame by its bottom edge; hold it by its middle.
-    static eng::Vec2 grip(const eng::Node* w) { return w->position() + eng::Vec2(0, 56); }
-    void dragTo(const eng::Node* w, eng::Vec2 to) {
-        eng::Vec2 from = grip(w);
-        drag(from.x, from.y, to.x, to.y, 0.1);
-    }
     bool waitForLayout(double limit = 9) {
-        for (int i = 0; i < int(limit * 60); ++i) {
-            if (!game()->turnWords.empty() && game()->dragOpen && game()->boxOpen) return true;
-            frames(1);
-        }
-        return false;
+        return waitFor(
+            [&] { return !game()->turnWords.empty() && game()->dragOpen && game()->boxOpen; },
+            limit);
     }
     void answerRight() {
         ASSERT_TRUE(waitForLayout());
         dragTo(asked(), emptyZone());
     }
-    std::vector<float> candidateXs() const {
-        std::vector<float> xs;
-        for (auto& w : game()->turnWords) xs.push_back(w->position().x);
-        std::sort(xs.begin(), xs.end());
-        return xs;
-    }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
+    std::vector<float> candidateXs() const { return sortedXs(game()->turnWords); }
     bool judged() const { return count("game3-right.mp3") + count("game3-wrong.mp3") > 0; }
-    double firstAt(const std::string& file, double t0) const {
-        for (auto& e : events("effect"))
-            if (e.str("file") == file) return e.t - t0;
-        return -1;
-    }
-    bool playedWithPrefix(const std::string& prefix, double t0, double at) const {
-        for (auto& e : events("effect"))
-            if (e.str("file").rfind(prefix, 0) == 0 && std::abs(e.t - t0 - at) < 0.03) return true;
-        return false;
-    }
 };
 
 }  // namespace
@@ -79,12 +48,7 @@ class BeeTest : public AppTest {
 TEST_F(BeeTest, BuildsTheGardenAndFliesTheBeesIn) {
     OVBeeKissScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBeeKissScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game3-bgmusic.mp3");
-    EXPECT_EQ(effects(), (std::vector<std::string>{"game3-bee.mp3", "game3-tavi.mp3"}));
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVBeeKissScene", "game3-bgmusic.mp3", {"game3-bee.mp3", "game3-tavi.mp3"}, true);
     EXPECT_FALSE(g->dragOpen || g->boxOpen);
     EXPECT_EQ(g->targetWord, -1);
     for (auto& slot : g->wordSlots) EXPECT_EQ(slot, eng::Vec2(100, -100));
@@ -450,13 +414,7 @@ TEST_F(BeeTest, TenRightWordsWinBrushSixAndTheRewardLeadsToTheStorysMenu) {
     EXPECT_TRUE(game()->turnWords.empty());
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBeeKissScene:2"), a.end());
+    expectHomeAfterGame("OVBeeKissScene");
     // The game leaves nothing behind.
     EXPECT_EQ(eng::objects::live<OVBeeKissScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game3BeeKissImage.plist"));

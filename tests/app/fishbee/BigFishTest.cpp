@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -14,15 +14,9 @@ namespace {
 
 const eng::Vec2 kVoiceButton{958, 723};
 
-class BigFishTest : public AppTest {
+class BigFishTest : public GameTest<OVBigFishEatScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVBigFishEatScene::scene());
-    }
-    OVBigFishEatScene* game() const { return layerAs<OVBigFishEatScene>(); }
-    double now() const { return eng::Director::shared().time(); }
-    eng::Sprite* board(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
+    eng::Sprite* board(int tag) const { return sprite(tag); }
     eng::Sprite* rightBoard() const { return board(30 + game()->targetWord); }
     eng::Sprite* wrongBoard() const {
         for (auto& b : game()->turnBoards)
@@ -31,32 +25,11 @@ class BigFishTest : public AppTest {
     }
     // Steps until the boards of a turn are out and answers are open.
     bool waitForAsk(double limit = 10) {
-        for (int i = 0; i < int(limit * 60); ++i) {
-            if (game()->answerOpen && !game()->turnBoards.empty()) return true;
-            frames(1);
-        }
-        return false;
+        return waitFor([&] { return game()->answerOpen && !game()->turnBoards.empty(); }, limit);
     }
-    void touch(const eng::Node* n) { tap(n->position().x, n->position().y); }
     void answerRight() {
         ASSERT_TRUE(waitForAsk());
         touch(rightBoard());
-    }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    // Times of an effect, relative to t0.
-    std::vector<double> times(const std::string& file, double t0) const {
-        std::vector<double> out;
-        for (auto& e : events("effect"))
-            if (e.str("file") == file) out.push_back(e.t - t0);
-        return out;
-    }
-    bool playedWithPrefix(const std::string& prefix, double t0, double at) const {
-        for (auto& e : events("effect"))
-            if (e.str("file").rfind(prefix, 0) == 0 && std::abs(e.t - t0 - at) < 0.03) return true;
-        return false;
     }
     std::set<std::pair<float, float>> positions(
         const std::vector<eng::Ref<eng::Sprite>>& list) const {
@@ -80,13 +53,8 @@ class BigFishTest : public AppTest {
 TEST_F(BigFishTest, BuildsTheUnderwaterStage) {
     OVBigFishEatScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVBigFishEatScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game2-beijingyin.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game2-tavi.mp3"});
+    expectOpened("OVBigFishEatScene", "game2-beijingyin.mp3", {"game2-tavi.mp3"}, true);
     EXPECT_TRUE(g->touchEnabled());
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
 
     const struct {
         const eng::Sprite* sprite;
@@ -406,13 +374,7 @@ TEST_F(BigFishTest, TenRightAnswersWinBrushEightAndTheRewardLeadsToTheStorysMenu
     EXPECT_FALSE(g->answerOpen);
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVBigFishEatScene:2"), a.end());
+    expectHomeAfterGame("OVBigFishEatScene");
     // The game leaves nothing behind.
     EXPECT_EQ(eng::objects::live<OVBigFishEatScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("jdzw_bigFishEat.plist"));

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/core/Director.h"
@@ -14,14 +14,11 @@ namespace {
 const eng::Vec2 kLeftZoneMiddle{224, 434};
 const eng::Vec2 kRightZoneMiddle{790, 434};
 
-class MonsterTest : public AppTest {
+class MonsterTest : public GameTest<OVMonsterScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVMonsterScene::scene());
-    }
-    OVMonsterScene* game() const { return layerAs<OVMonsterScene>(); }
-    eng::Sprite* word(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
+    // A character is held by its middle: it stands on its plate by its bottom edge.
+    MonsterTest() { holdOffset = {0, 48}; }
+    eng::Sprite* word(int tag) const { return sprite(tag); }
     eng::Sprite* partner() const { return word(OVMonsterScene::partnerOf(game()->targetTag)); }
     eng::Sprite* distractor() const {
         for (auto& w : game()->turnWords)
@@ -32,34 +29,15 @@ class MonsterTest : public AppTest {
     // The monster with the question mark, and the one holding the board.
     eng::Vec2 questionZone() const { return targetOnRight() ? kLeftZoneMiddle : kRightZoneMiddle; }
     eng::Vec2 boardZone() const { return targetOnRight() ? kRightZoneMiddle : kLeftZoneMiddle; }
-    // A character is held by its middle: it stands on its plate by its bottom edge.
-    static eng::Vec2 grip(const eng::Node* w) { return w->position() + eng::Vec2(0, 48); }
-    void dragTo(const eng::Node* w, eng::Vec2 to) {
-        eng::Vec2 from = grip(w);
-        drag(from.x, from.y, to.x, to.y, 0.1);
-    }
     // Steps until the candidates of a new turn are out and may be picked up.
     bool waitForLayout(double limit = 8) {
-        for (int i = 0; i < int(limit * 60); ++i) {
-            if (!game()->turnWords.empty() && game()->dragOpen) return true;
-            frames(1);
-        }
-        return false;
+        return waitFor([&] { return !game()->turnWords.empty() && game()->dragOpen; }, limit);
     }
     void answerRight() {
         ASSERT_TRUE(waitForLayout());
         dragTo(partner(), questionZone());
     }
-    std::vector<float> candidateXs() const {
-        std::vector<float> xs;
-        for (auto& w : game()->turnWords) xs.push_back(w->position().x);
-        std::sort(xs.begin(), xs.end());
-        return xs;
-    }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
+    std::vector<float> candidateXs() const { return sortedXs(game()->turnWords); }
     bool judged() const { return count("game5-right.mp3") + count("game5-wrong.mp3") > 0; }
 };
 
@@ -68,12 +46,7 @@ class MonsterTest : public AppTest {
 TEST_F(MonsterTest, BuildsTheStageAndDropsTheMonstersIn) {
     OVMonsterScene* g = game();
     ASSERT_TRUE(g);
-    EXPECT_EQ(analytics(), std::vector<std::string>{"OVMonsterScene:1"});
-    ASSERT_FALSE(events("music").empty());
-    EXPECT_EQ(events("music")[0].str("file"), "game5-bgmusic.mp3");
-    EXPECT_EQ(effects(), std::vector<std::string>{"game3-tavi.mp3"});
-    EXPECT_TRUE(node({1100})->visible());
-    EXPECT_TRUE(node({1300})->visible());
+    expectOpened("OVMonsterScene", "game5-bgmusic.mp3", {"game3-tavi.mp3"}, true);
     for (int tag = 30; tag <= 41; ++tag) {
         eng::Sprite* w = word(tag);
         ASSERT_TRUE(w) << tag;
@@ -359,13 +332,7 @@ TEST_F(MonsterTest, TenRightWordsWinBrushThirteenAndTheRewardLeadsToTheStorysMen
     EXPECT_EQ(game()->turnWords.size(), 0u);
 
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVMonsterScene:2"), a.end());
+    expectHomeAfterGame("OVMonsterScene");
 }
 
 TEST_F(MonsterTest, ACharacterHeldWhenThePauseDialogOpensIsDroppedAndPlayGoesOn) {

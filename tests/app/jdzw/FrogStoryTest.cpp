@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kNext[] = {978, 37}, kBack[] = {49, 37}, kHome[] = {45, 723};
+constexpr float kBack[] = {49, 37}, kHome[] = {45, 723};
 
 // A picture's state at a moment of the page.
 struct Look {

@@ -2,7 +2,7 @@
 #include <map>
 #include <set>
 
-#include "AppHarness.h"
+#include "GameTest.h"
 #include "drawing/BrushStore.h"
 #include "drawing/OVNewBrushScene.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -19,14 +19,9 @@ const eng::Vec2 kParked{-300, -300};
 const std::map<int, eng::Vec2> kButton = {
     {Bug::kLevelLow, {905, 744}}, {Bug::kLevelMiddle, {934, 690}}, {Bug::kLevelHigh, {997, 656}}};
 
-class LadyBugTest : public AppTest {
+class LadyBugTest : public GameTest<OVLadyBugScene> {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        run(OVLadyBugScene::scene());
-    }
-    OVLadyBugScene* game() const { return layerAs<OVLadyBugScene>(); }
-    eng::Sprite* card(int tag) const { return game()->childByTag<eng::Sprite>(tag); }
+    eng::Sprite* card(int tag) const { return sprite(tag); }
     static int wordUnder(const eng::Sprite* bug) { return Bug::wordOf(bug->tag() - Bug::kBugOver); }
     eng::Sprite* cardUnder(const eng::Sprite* bug) const {
         return card(bug->tag() - Bug::kBugOver);
@@ -52,17 +47,7 @@ class LadyBugTest : public AppTest {
                 if (wordUnder(a) != wordUnder(b)) return {a, b};
         return {nullptr, nullptr};
     }
-    void touch(const eng::Sprite* bug) { tap(bug->position().x, bug->position().y); }
     void press(int level) { tap(kButton.at(level).x, kButton.at(level).y); }
-    int count(const std::string& effect) const {
-        auto all = effects();
-        return int(std::count(all.begin(), all.end(), effect));
-    }
-    int countPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : effects()) n += e.rfind(prefix, 0) == 0;
-        return n;
-    }
     // Finds every pair of the deal on the table, waiting for picking to re-open.
     void clearDeal() {
         int pairs = Bug::pairsOf(game()->levelCode);
@@ -496,13 +481,7 @@ TEST_P(LadyBugWinTest, ClearingTheLevelsDealsWinsItsBrushAfterThreePointOne) {
         return;
     }
     tap(414, 389);
-    auto ev = events("scene");
-    ASSERT_FALSE(ev.empty());
-    EXPECT_EQ(ev.back().str("layer"), "ChooseStoryLayer");
-    frames(2);
-    EXPECT_EQ(layerName(), "ChooseStoryLayer");
-    auto a = analytics();
-    EXPECT_NE(std::find(a.begin(), a.end(), "OVLadyBugScene:2"), a.end());
+    expectHomeAfterGame("OVLadyBugScene");
     // The game is gone with its atlas.
     EXPECT_EQ(eng::objects::live<OVLadyBugScene>(), 0);
     EXPECT_FALSE(eng::SpriteFrameCache::shared().hasAtlas("game1LadyBugImage.plist"));

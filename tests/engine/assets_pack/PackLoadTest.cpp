@@ -262,7 +262,9 @@ TEST_F(PackSound, SpokenClipsHoldSpeechAndEndInsideTheirSlots) {
         ++spoken;
         EXPECT_FALSE(e->text.empty());
         ASSERT_GT(e->slot, 0);
-        if (e->soundKind == "voice") EXPECT_LE(e->slot, 2.0);
+        if (e->soundKind == "voice") {
+            EXPECT_LE(e->slot, 2.0);
+        }
         Mix_Chunk* c = Mix_LoadWAV(eng::Files::shared().fullPath(e->name).c_str());
         ASSERT_TRUE(c) << Mix_GetError();
         ASSERT_EQ(channels_, 1);
