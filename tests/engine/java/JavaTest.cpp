@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/base/Log.h"
-#include "engine/java/Utf16.h"
+#include "engine/base/Utf8.h"
 #include "engine/java/table/JavaTable.h"
 #include "engine/trace/Trace.h"
 
