@@ -3,7 +3,7 @@
 
     check-library.py LIBRARY JAVA_DIR READELF
 
-NEEDED may name only libraries a phone has (the phone dependencies, the
+Its segments must suit 16 KB memory pages. NEEDED may name only libraries a phone has (the phone dependencies, the
 platform's GLES/EGL/log and the C library). The exported symbols must be
 exactly JNI_OnLoad and the JNI names of the native methods that the Java
 sources under JAVA_DIR declare. Prints what is wrong and exits 1.
@@ -72,6 +72,11 @@ def main():
     for n in needed:
         if not PHONE_LIBRARIES.fullmatch(n):
             problems.append(f"NEEDED {n}: not a library the phone has")
+
+    for align in re.findall(r"^\s*LOAD\s.*\s(0x[0-9a-f]+)$", readelf(tool, "-l", lib), re.M):
+        if int(align, 16) < 16384:
+            problems.append(f"a LOAD segment aligned to {align}: devices with 16 KB pages "
+                            "cannot load it")
 
     exported = set()
     for line in readelf(tool, "--dyn-syms", lib).splitlines():
