@@ -17,7 +17,8 @@ std::unique_ptr<DesktopApp> app;
 
 void startApp(const Options& options) {
     // The pack's fonts come first; installed fonts serve names the pack lacks.
-    Label::setFontLookup(FontconfigLookup::create());
+    static const bool fontsLookedUp = (Label::setFontLookup(FontconfigLookup::create()), true);
+    (void)fontsLookedUp;
     if (options.demo) {
         Director::shared().runWithScene(demoScene());
         return;

@@ -1,6 +1,6 @@
-// Runs a real JVM that loads the probe library; the library calls the stand-in
-// Java side with the app's classes, names and signatures, and both sides
-// report what happened.
+// Runs a real JVM that loads the probe library; the library calls the app's
+// Java classes (a running test activity behind them) with the app's names and
+// signatures, and both sides report what happened.
 #include <gtest/gtest.h>
 
 #include <string>
