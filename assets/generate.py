@@ -15,6 +15,8 @@ The manifest is one JSON file per part of the app. Each may hold:
   "sounds":    sounds          {name (.mp3|.wav|.ogg), kind (effect|voice|narration|music),
                                 duration | (at, next) | word, text, pinyin, strip,
                                 speaker (word|lion|narrator)}
+  "fonts":     font files      {name (fonts/*.ttf|.ttc|.otf), from (an installed file),
+                                licence (the name of its licence text), licence_from}
 
 A picture, frame or sound may give "pattern" ("sfish%04d.png") with "range" [first, last]
 or "values" [...] instead of "name"; every %d in the pattern takes the index. Lists
@@ -88,7 +90,8 @@ SOUND_KEYS = {"name", "pattern", "range", "values", "kind", "duration", "at", "n
               "pinyin", "label", "text", "texts", "strip", "speaker"}
 ATLAS_KEYS = {"name", "sheet", "defaults", "frames"}
 PARTICLE_KEYS = {"name", "emitter", "texture", "shape", "params"}
-GROUP_KEYS = {"group", "about", "pictures", "atlases", "particles", "sounds"}
+FONT_KEYS = {"name", "from", "licence", "licence_from"}
+GROUP_KEYS = {"group", "about", "pictures", "atlases", "particles", "sounds", "fonts"}
 
 
 class ManifestError(Exception):
@@ -196,7 +199,7 @@ def load_manifest(manifest_dir):
     files = sorted(f for f in os.listdir(manifest_dir) if f.endswith(".json"))
     if not files:
         raise ManifestError(f"{manifest_dir}: no manifest files (*.json)")
-    pictures, atlases, particles, sounds = [], [], [], []
+    pictures, atlases, particles, sounds, fonts = [], [], [], [], []
     for fname in files:
         path = os.path.join(manifest_dir, fname)
         try:
@@ -277,6 +280,20 @@ def load_manifest(manifest_dir):
                     check_speech(where, item)
                 item["group"], item["file"] = group, fname
                 sounds.append(item)
+        for n, raw in enumerate(data.get("fonts", [])):
+            where = f"{fname}: fonts[{n}]"
+            raw = _strip_notes(raw)
+            _check_keys(where, raw, FONT_KEYS)
+            if not re.fullmatch(r"fonts/[^/]+\.(ttf|ttc|otf)", str(raw.get("name", ""))):
+                raise ManifestError(f"{where}: a font is named fonts/*.ttf, .ttc or .otf")
+            for key in ("from", "licence", "licence_from"):
+                if not isinstance(raw.get(key), str) or not raw[key]:
+                    raise ManifestError(f"{where}: needs \"{key}\"")
+            for key in ("from", "licence_from"):
+                if not os.path.isfile(raw[key]):
+                    raise ManifestError(f"{where}: {raw[key]} is not installed "
+                                        "(install the font packages of scripts/packages.txt)")
+            fonts.append({**raw, "group": group, "file": fname})
 
     attach_sentences(pictures, atlases, sounds)
 
@@ -299,10 +316,14 @@ def load_manifest(manifest_dir):
         claim(p["texture"], f"the texture of {p['name']} in {p['file']}")
     for s in sounds:
         claim(s["name"], f"a sound in {s['file']}")
+    for f in fonts:
+        claim(f["name"], f"a font in {f['file']}")
+        claim(f["licence"], f"the licence of {f['name']} in {f['file']}")
     for path in owners:
         if path.startswith("/") or ".." in path.split("/") or path in ("index.json",):
             raise ManifestError(f"{path!r} ({owners[path]}): not a name inside the pack")
-    return {"pictures": pictures, "atlases": atlases, "particles": particles, "sounds": sounds}
+    return {"pictures": pictures, "atlases": atlases, "particles": particles, "sounds": sounds,
+            "fonts": fonts}
 
 
 # ---------------------------------------------------------------- helpers
@@ -1198,6 +1219,17 @@ def synth(item):
     return (np.clip(sig, -1, 1) * 32000).astype("<i2").tobytes()
 
 
+def copy_font(item, out_dir):
+    """A font the labels need, copied from the system with its licence text."""
+    for src, name in ((item["from"], item["name"]), (item["licence_from"], item["licence"])):
+        with open(src, "rb") as fh:
+            data = fh.read()
+        path = os.path.join(out_dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        atomic_write_bytes(path, data)
+    return {"name": item["name"], "kind": "font", "licence": item["licence"]}
+
+
 def make_sound(item, out_dir):
     path = os.path.join(out_dir, item["name"])
     pcm = synth(item)
@@ -1437,6 +1469,10 @@ def build_tasks(manifest):
         tasks.append(("particle", p, [p["name"], p["texture"]], 0.1))
     for s in manifest["sounds"]:
         tasks.append(("sound", s, [s["name"]], s["duration"] / 4 + 0.1))
+    for f in manifest.get("fonts", []):
+        # The installed file's size and time make an updated font a changed input.
+        stamp = [[os.path.getsize(p), int(os.path.getmtime(p))] for p in (f["from"], f["licence_from"])]
+        tasks.append(("font", {**f, "installed": stamp}, [f["name"], f["licence"]], 0.05))
     tasks.sort(key=lambda t: -t[3])  # long jobs first keeps the workers busy to the end
     return tasks
 
@@ -1456,6 +1492,8 @@ def _run_task(args):
             return True, [make_picture(item, out_dir)]
         if kind == "particle":
             return True, make_particle(item, out_dir)
+        if kind == "font":
+            return True, [copy_font(item, out_dir)]
         return True, [make_sound(item, out_dir)]
     except SlotError as exc:  # the manifest's fault, not the machine's
         return False, ("manifest", str(exc))
@@ -1527,6 +1565,8 @@ def _files_of(entries):
         out.add(e["name"])
         if e["kind"] == "atlas":
             out.add(e["sheet"])
+        if e["kind"] == "font":
+            out.add(e["licence"])
     return out
 
 
@@ -1557,6 +1597,9 @@ def expanded_names(manifest):
         names.append((p["name"], "particle"))
     for s in manifest["sounds"]:
         names.append((s["name"], "sound"))
+    for f in manifest.get("fonts", []):
+        names.append((f["name"], "font"))
+        names.append((f["licence"], "licence"))
     return names
 
 

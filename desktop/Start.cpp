@@ -6,6 +6,8 @@
 #include "desktop/DesktopApp.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/fontconfig/FontconfigLookup.h"
 
 namespace eng::desktop {
 
@@ -14,6 +16,9 @@ std::unique_ptr<DesktopApp> app;
 }
 
 void startApp(const Options& options) {
+    // The pack's fonts come first; installed fonts serve names the pack lacks.
+    static const bool fontsLookedUp = (Label::setFontLookup(FontconfigLookup::create()), true);
+    (void)fontsLookedUp;
     if (options.demo) {
         Director::shared().runWithScene(demoScene());
         return;

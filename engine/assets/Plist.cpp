@@ -1,5 +1,6 @@
 #include "engine/assets/Plist.h"
 
+#include <fast_float/fast_float.h>
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -31,7 +32,7 @@ std::optional<double> toDouble(std::string_view s) {
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return v;
 }

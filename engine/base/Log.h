@@ -1,6 +1,6 @@
 #pragma once
 // The engine's log: formatted lines, written to stderr and handed to listeners
-// (the trace, tests).
+// (the trace, tests; on the phone, the platform log: base/android/PlatformLog.h).
 #include <functional>
 #include <string>
 

@@ -81,6 +81,16 @@ HttpClient& HttpClient::shared() {
 
 HttpClient::HttpClient(HttpOptions options) : options_(options) {}
 
+void HttpClient::setCaBundle(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    caBundle_ = path;
+}
+
+std::string HttpClient::caBundle() const {
+    std::lock_guard lock(mutex_);
+    return caBundle_;
+}
+
 HttpClient::~HttpClient() {
     shutdown();
     std::lock_guard lock(mutex_);
@@ -131,8 +141,10 @@ void HttpClient::answer(Ref<HttpRequest> request, bool ok, long status, std::vec
 void HttpClient::run() {
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::vector<std::unique_ptr<Transfer>> active;
-    auto configure = [this](Transfer& t) {
+    std::string caBundle;
+    auto configure = [this, &caBundle](Transfer& t) {
         CURL* e = t.easy;
+        if (!caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str());
         curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -167,6 +179,7 @@ void HttpClient::run() {
             if (stopping_) break;
             fresh.swap(queue_);
             running_ += static_cast<int>(fresh.size());
+            caBundle = caBundle_;
         }
         for (auto& r : fresh) {
             auto t = std::make_unique<Transfer>();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/net/HttpRequest.h"
@@ -49,6 +50,12 @@ class HttpClient {
 
     const HttpOptions& options() const { return options_; }
 
+    // The file of trusted certificates for https, for requests sent from now on
+    // ("" = libcurl's own default). A phone's host hands it over: its system
+    // store is not where libcurl looks.
+    void setCaBundle(const std::string& path);
+    std::string caBundle() const;
+
   private:
     struct Transfer;
     void run();
@@ -66,6 +73,7 @@ class HttpClient {
     int undelivered_ = 0;  // answers whose handler has not run yet
     bool stopping_ = false;
     bool delivering_ = false;
+    std::string caBundle_;
     void* multi_ = nullptr;  // CURLM*, alive while the thread runs
     std::thread thread_;
 };

@@ -2,8 +2,6 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/android/HostContext.h"
-#include "engine/render/egl/HeadlessContext.h"
-#include "engine/render/sdl/WindowContext.h"
 
 namespace eng {
 
@@ -13,13 +11,9 @@ struct Driver {
     Ref<GlContext> (*open)(const ContextOptions&);
 };
 
+// The drivers every host has. The desktop's own contexts (egl/, sdl/) are
+// separate libraries that its programs create directly.
 const Driver kDrivers[] = {
-    {"egl",
-     [](const ContextOptions& o) -> Ref<GlContext> { return HeadlessContext::create(o.size); }},
-    {"sdl",
-     [](const ContextOptions& o) -> Ref<GlContext> {
-         return WindowContext::create(o.title, o.size, o.resizable);
-     }},
     {"host", [](const ContextOptions& o) -> Ref<GlContext> { return HostContext::create(o.size); }},
 };
 }  // namespace

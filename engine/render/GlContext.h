@@ -1,7 +1,8 @@
 #pragma once
 // A GL ES 2.0 context and the framebuffer a frame is drawn into. Drivers:
-// "egl" (headless, Mesa's surfaceless platform, an offscreen framebuffer),
-// "sdl" (a window) and "host" (the context an embedding host made current).
+// "host" (the context an embedding host made current), and on the desktop, as
+// libraries of their own, egl/HeadlessContext (Mesa's surfaceless platform, an
+// offscreen framebuffer) and sdl/WindowContext (a window).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace eng {
 
 struct ContextOptions {
-    Size size{1024, 768};  // pixels (the window's size for "sdl")
+    Size size{1024, 768};  // pixels (a window's size)
     std::string title = "storybook";
     bool resizable = true;
 };

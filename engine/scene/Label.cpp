@@ -1,6 +1,5 @@
 #include "engine/scene/Label.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -9,17 +8,21 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <set>
 
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
+#include "engine/scene/FontLookup.h"
 
 namespace eng {
 
 namespace {
 
 constexpr const char* kDefaultFamily = "DejaVu Sans";
-constexpr const char* kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The fonts the asset pack ships: the default face and one with Chinese characters.
+constexpr const char* kDefaultFile = "fonts/DejaVuSans.ttf";
+constexpr const char* kCjkFile = "fonts/wqy-microhei.ttc";
+constexpr const char* kCjkLanguage = "zh-cn";
 constexpr int kMaxSide = 4096;  // pixels; longer text is cut
 constexpr size_t kMaxCodepoints = 4096;
 
@@ -32,56 +35,8 @@ bool endsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
-// Font names compare as fontconfig compares families: case and blanks ignored.
-bool sameName(const std::string& a, const std::string& b) {
-    auto squeeze = [](const std::string& s) {
-        std::string o;
-        for (char c : s)
-            if (c != ' ') o += char(std::tolower(static_cast<unsigned char>(c)));
-        return o;
-    };
-    return squeeze(a) == squeeze(b);
-}
-
-// UTF-8 → code points; a malformed byte becomes U+FFFD and decoding goes on.
-std::vector<char32_t> decodeUtf8(const std::string& s) {
-    std::vector<char32_t> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + size_t(extra) >= s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0   ? c
-                      : extra == 1 ? (c & 0x1F)
-                      : extra == 2 ? (c & 0x0F)
-                                   : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto d = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((d & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
 // FreeType faces by file, and font names resolved through the asset search path
-// and fontconfig. Drawing thread only.
+// and the host's font lookup, if any. Drawing thread only.
 class FontLibrary {
   public:
     static FontLibrary& shared() {
@@ -93,7 +48,12 @@ class FontLibrary {
         for (auto& [path, face] : faces_)
             if (face) FT_Done_Face(face);
         if (ft_) FT_Done_FreeType(ft_);
-        if (fc_) FcConfigDestroy(fc_);
+    }
+
+    void setLookup(std::unique_ptr<FontLookup> lookup) {
+        lookup_ = std::move(lookup);
+        names_.clear();
+        defaultKnown_ = cjkKnown_ = false;
     }
 
     std::string resolve(const std::string& name) {
@@ -127,8 +87,6 @@ class FontLibrary {
             ft_ = nullptr;
             log("label: FreeType does not start");
         }
-        fc_ = FcInitLoadConfigAndFonts();
-        if (!fc_) log("label: fontconfig does not start; only font files by path");
     }
 
     FT_Face face(const std::string& path) {
@@ -162,73 +120,18 @@ class FontLibrary {
             std::string p = files.fullPath(c);
             if (!p.empty()) return p;
         }
-        if (isFile) return "";
-        return installed(name);
-    }
-
-    // An installed font whose family, full or PostScript name is `name`.
-    std::string installed(const std::string& name) {
-        if (!fc_) return "";
-        const auto* n = reinterpret_cast<const FcChar8*>(name.c_str());
-        // A family: let fontconfig pick its regular face.
-        if (hasAny(FC_FAMILY, n)) {
-            FcPattern* p = FcPatternCreate();
-            FcPatternAddString(p, FC_FAMILY, n);
-            FcConfigSubstitute(fc_, p, FcMatchPattern);
-            FcDefaultSubstitute(p);
-            FcResult r;
-            FcPattern* m = FcFontMatch(fc_, p, &r);
-            FcPatternDestroy(p);
-            std::string file;
-            FcChar8* fam = nullptr;
-            if (m && FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
-                sameName(reinterpret_cast<const char*>(fam), name))
-                file = fileOf(m);
-            if (m) FcPatternDestroy(m);
-            if (!file.empty()) return file;
-        }
-        for (const char* key : {FC_POSTSCRIPT_NAME, FC_FULLNAME}) {
-            std::string file = firstListed(key, n);
-            if (!file.empty()) return file;
-        }
-        return "";
-    }
-
-    bool hasAny(const char* key, const FcChar8* value) { return !firstListed(key, value).empty(); }
-
-    std::string firstListed(const char* key, const FcChar8* value) {
-        FcPattern* p = FcPatternCreate();
-        FcPatternAddString(p, key, value);
-        FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
-        FcFontSet* set = FcFontList(fc_, p, os);
-        std::string file;
-        if (set) {
-            for (int i = 0; i < set->nfont && file.empty(); ++i) file = fileOf(set->fonts[i]);
-            FcFontSetDestroy(set);
-        }
-        FcObjectSetDestroy(os);
-        FcPatternDestroy(p);
-        return file;
-    }
-
-    static std::string fileOf(FcPattern* p) {
-        FcChar8* f = nullptr;
-        if (FcPatternGetString(p, FC_FILE, 0, &f) != FcResultMatch || !f) return "";
-        return reinterpret_cast<const char*>(f);
+        if (isFile || !lookup_) return "";
+        return lookup_->byName(name);
     }
 
     std::string defaultFont() {
         if (!defaultKnown_) {
             defaultKnown_ = true;
-            default_ = installed(kDefaultFamily);
-            if (default_.empty()) {
-                if (std::FILE* f = std::fopen(kDefaultFile, "rb")) {
-                    std::fclose(f);
-                    default_ = kDefaultFile;
-                }
-            }
+            default_ = Files::shared().fullPath(kDefaultFile);
+            if (default_.empty() && lookup_) default_ = lookup_->byName(kDefaultFamily);
             if (default_.empty())
-                log("label: the default font %s is not installed", kDefaultFamily);
+                log("label: the default font %s is neither in the asset path (%s) nor installed",
+                    kDefaultFamily, kDefaultFile);
         }
         return default_;
     }
@@ -237,32 +140,14 @@ class FontLibrary {
     std::string cjkFont() {
         if (!cjkKnown_) {
             cjkKnown_ = true;
-            if (fc_) {
-                FcPattern* p = FcPatternCreate();
-                FcLangSet* ls = FcLangSetCreate();
-                FcLangSetAdd(ls, reinterpret_cast<const FcChar8*>("zh-cn"));
-                FcPatternAddLangSet(p, FC_LANG, ls);
-                FcLangSetDestroy(ls);
-                FcConfigSubstitute(fc_, p, FcMatchPattern);
-                FcDefaultSubstitute(p);
-                FcResult r;
-                FcPattern* m = FcFontMatch(fc_, p, &r);
-                FcPatternDestroy(p);
-                if (m) {
-                    FcLangSet* have = nullptr;
-                    if (FcPatternGetLangSet(m, FC_LANG, 0, &have) == FcResultMatch &&
-                        FcLangSetHasLang(have, reinterpret_cast<const FcChar8*>("zh-cn")) ==
-                            FcLangEqual)
-                        cjk_ = fileOf(m);
-                    FcPatternDestroy(m);
-                }
-            }
+            cjk_ = Files::shared().fullPath(kCjkFile);
+            if (cjk_.empty() && lookup_) cjk_ = lookup_->forLanguage(kCjkLanguage);
         }
         return cjk_;
     }
 
     FT_Library ft_ = nullptr;
-    FcConfig* fc_ = nullptr;
+    std::unique_ptr<FontLookup> lookup_;
     std::map<std::string, FT_Face> faces_;
     std::map<std::string, std::string> names_;
     std::string default_, cjk_;
@@ -318,6 +203,10 @@ std::string Label::resolveFont(const std::string& name) {
     return FontLibrary::shared().resolve(name);
 }
 
+void Label::setFontLookup(std::unique_ptr<FontLookup> lookup) {
+    FontLibrary::shared().setLookup(std::move(lookup));
+}
+
 void Label::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
@@ -363,7 +252,7 @@ void Label::rasterise() {
     int descender = int(std::floor(m.descender / 64.0));
     int lineHeight = std::max(int(std::ceil(m.height / 64.0)), ascender - descender);
 
-    std::vector<char32_t> cps = decodeUtf8(text_);
+    std::u32string cps = utf8ToCodepoints(text_);
     if (cps.size() > kMaxCodepoints) {
         log("label: text of %zu characters cut to %zu", cps.size(), kMaxCodepoints);
         cps.resize(kMaxCodepoints);

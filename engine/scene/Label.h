@@ -6,15 +6,20 @@
 // anchored at its centre.
 //
 // Fonts are looked up by name: a font file in the asset search path ("x.ttf",
-// "fonts/x.ttf"), then the installed fonts by family or PostScript name. A font
-// that cannot be found falls back to DejaVu Sans (logged once per name);
-// characters a font lacks come from the default and a CJK font.
+// "fonts/x.ttf"), then the installed fonts by family or PostScript name through
+// the host's font lookup, if it installed one. A font that cannot be found falls
+// back to DejaVu Sans (logged once per name); characters a font lacks come from
+// the default and a CJK font. Both are taken from the asset pack
+// ("fonts/DejaVuSans.ttf", "fonts/wqy-microhei.ttc"), else from the lookup.
+#include <memory>
 #include <string>
 
 #include "engine/assets/Texture.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
+
+class FontLookup;
 
 class Label : public Node {
   public:
@@ -42,6 +47,9 @@ class Label : public Node {
 
     // The file a font name resolves to, with the fallback applied ("" when none).
     static std::string resolveFont(const std::string& name);
+    // Installs where installed fonts are found (none by default); forgets what
+    // names resolved to.
+    static void setFontLookup(std::unique_ptr<FontLookup> lookup);
 
   private:
     void rasterise();

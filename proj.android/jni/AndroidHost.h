@@ -16,8 +16,10 @@ class AndroidHost {
   public:
     static AndroidHost& shared();
 
-    // Where the unpacked assets are and where the app may write. Before the surface.
-    void setPaths(const std::string& assetDir, const std::string& writableDir);
+    // Where the unpacked assets are, where the app may write, and the file of
+    // trusted certificates for https ("" keeps libcurl's default). Before the surface.
+    void setPaths(const std::string& assetDir, const std::string& writableDir,
+                  const std::string& caBundle);
 
     // The drawing surface exists. The first time the sound opens and the app
     // starts (launch); after

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#ifdef ENG_HAVE_PLATFORM_LOG
+#include "engine/base/android/PlatformLog.h"
+#endif
 #include "engine/java/Java.h"
 #include "engine/java/jni/Jni.h"
 #include "engine/java/jni/JniBackend.h"
@@ -16,6 +19,9 @@ using android::AndroidHost;
 extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+#ifdef ENG_HAVE_PLATFORM_LOG
+    eng::logging::usePlatformLog();
+#endif
     eng::Java::shared().setBackend(std::make_unique<eng::JniBackend>());
     return eng::jni::onLoad(vm);
 }
@@ -23,9 +29,11 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeSetPaths(JNIEnv* env,
                                                                              jclass cls,
                                                                              jstring assets,
-                                                                             jstring writable) {
+                                                                             jstring writable,
+                                                                             jstring caBundle) {
     android::rememberAppClasses(env, cls);
-    AndroidHost::shared().setPaths(eng::jni::toUtf8(env, assets), eng::jni::toUtf8(env, writable));
+    AndroidHost::shared().setPaths(eng::jni::toUtf8(env, assets), eng::jni::toUtf8(env, writable),
+                                   eng::jni::toUtf8(env, caBundle));
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeInit(JNIEnv* env, jclass cls,

@@ -40,7 +40,7 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
     // No scene before the movie's end; the home scene after it; no frame after the close.
     EXPECT_EQ(linesStarting(run.output, "step "),
               (std::vector<std::string>{"movie-requested frames=3", "home frames=3",
-                                        "cancelled frames=3", "closed frames=0"}));
+                                        "cancelled frames=3", "closed frames=0 finishing=true"}));
     EXPECT_EQ(linesStarting(run.output, "app "),
               (std::vector<std::string>{"isNetWork 1", "installed 1", "installed-empty 0",
                                         "installed-on-activity 0"}));
@@ -73,12 +73,13 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
+                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:\\u0022\\u5c0f\\u753b\\u5bb6\\u0022,"
                   "\\u0022downurl\\u0022:\\u0022http://example.invalid/a.apk\\u0022,"
                   "\\u0022apppackage\\u0022:\\u0022com.example.app\\u0022}\")",
-                  "isNetWork()",
-                  "isAppInstalled(\"com.ovaleaf.installed\")",
-                  "isAppInstalled(\"\")",
+                  "getActiveNetworkInfo()",
+                  "getPackageInfo(\"com.ovaleaf.installed\")",
+                  "getPackageInfo(\"\")",
                   "sendMSG_UmengAnalytics(\"mainPage-ClickParentRead\", 0)",
                   "sendMSG_UmengAnalytics(\"OVCanvasScene\", 2)",
                   "sendMSG_ColoseAPPDialog()",

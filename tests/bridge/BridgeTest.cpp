@@ -1,6 +1,6 @@
-// Runs a real JVM that loads the probe library; the library calls the stand-in
-// Java side with the app's classes, names and signatures, and both sides
-// report what happened.
+// Runs a real JVM that loads the probe library; the library calls the app's
+// Java classes (a running test activity behind them) with the app's names and
+// signatures, and both sides report what happened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,16 +52,17 @@ TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
                   "sendMSG_ColoseAPPDialog()",
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
+                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:"
                   "\\u0022\\u5c0f\\u753b\\u5bb6\\ud83d\\ude00\\u0022,"
                   "\\u0022downurl\\u0022:\\u0022http://example.invalid/a.apk\\u0022,"
                   "\\u0022apppackage\\u0022:\\u0022com.example.app\\u0022}\")",
-                  "isNetWork()",
-                  "isAppInstalled(\"com.ovaleaf.installed\")",
-                  "isAppInstalled(\"com.other\")",
+                  "getActiveNetworkInfo()",
+                  "getPackageInfo(\"com.ovaleaf.installed\")",
+                  "getPackageInfo(\"com.other\")",
                   "sendMSG_UmengAnalytics(\"ChooseStoryLayer\", 1)",
-                  "isNetWork()",
+                  "getActiveNetworkInfo()",
                   "sendMSG_UmengAnalytics(\"from-thread\", 2) on another thread",
               }));
     EXPECT_EQ(linesStarting(run.output, "ticked "), std::vector<std::string>{"5000"});

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine/base/Log.h"
-#include "engine/java/Utf16.h"
+#include "engine/base/Utf8.h"
 
 namespace eng::jni {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AppHarness.h"
+#include "engine/assets/Files.h"
 #include "engine/core/Notifications.h"
 #include "engine/net/HttpClient.h"
 #include "home/ChooseStoryLayer.h"
@@ -190,6 +191,31 @@ TEST_F(Launch, TheAndroidSurfaceStartsTheAppOnceAndARecreatedOneIsAnnounced) {
     eng::Notifications::shared().remove(id);
     host.shutdown();
     EXPECT_FALSE(host.hasView());
+}
+
+// The Java side's paths: the asset pack, the writable folder and the CA bundle
+// that https requests trust from then on (a missing one is logged).
+TEST_F(Launch, TheAndroidPathsReachTheFilesAndTheHttpClient) {
+    eng::Files& files = eng::Files::shared();
+    const auto searchPaths = files.searchPaths();
+    const std::string writable = files.writableDir();
+    android::AndroidHost& host = android::AndroidHost::shared();
+
+    host.setPaths(STORYBOOK_ASSET_DIR, writable, STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
+    EXPECT_EQ(files.searchPaths(), std::vector<std::string>{STORYBOOK_ASSET_DIR});
+    EXPECT_EQ(eng::HttpClient::shared().caBundle(),
+              STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
+    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 0);
+
+    host.setPaths(STORYBOOK_ASSET_DIR, writable, "/no/such/ca.pem");
+    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "/no/such/ca.pem");
+    EXPECT_EQ(logged(events("log"),
+                     "android: CA bundle '/no/such/ca.pem' is not a file; https answers will fail"),
+              1);
+    host.setPaths("", "", "");
+    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "");
+    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 1);
+    files.setSearchPaths(searchPaths);
 }
 
 TEST(Notifications, CallbacksRunInOrderAndMayRemoveEachOther) {

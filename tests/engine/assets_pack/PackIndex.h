@@ -10,7 +10,7 @@
 #include "engine/base/Geometry.h"
 
 struct PackEntry {
-    std::string name, kind, format, role, soundKind, sheet, emitter, texture;
+    std::string name, kind, format, role, soundKind, sheet, emitter, texture, licence;
     eng::Size size, sheetSize;
     double duration = 0;
     double slot = 0;  // spoken clips: the time they must end within
@@ -43,6 +43,7 @@ inline const std::vector<PackEntry>& packIndex() {
             e.sheet = a.get("sheet", "").asString();
             e.emitter = a.get("emitter", "").asString();
             e.texture = a.get("texture", "").asString();
+            e.licence = a.get("licence", "").asString();
             if (a.isMember("size")) e.size = size(a["size"]);
             if (a.isMember("sheet_size")) e.sheetSize = size(a["sheet_size"]);
             e.duration = a.get("duration", 0).asDouble();

@@ -19,6 +19,7 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/effects/ParticleConfig.h"
+#include "engine/scene/Label.h"
 #include "tests/engine/assets_pack/PackIndex.h"
 #include "tests/engine/assets_pack/SpeechSpectrum.h"
 
@@ -61,6 +62,7 @@ TEST_F(PackLoad, IndexAndFolderHoldTheSameFiles) {
     for (const PackEntry& e : packIndex()) {
         EXPECT_TRUE(listed.insert(e.name).second) << e.name << " listed twice";
         if (!e.sheet.empty()) listed.insert(e.sheet);
+        if (!e.licence.empty()) listed.insert(e.licence);
     }
     for (const std::string& name : listed)
         EXPECT_TRUE(fs::is_regular_file(packDir() + "/" + name))
@@ -78,7 +80,7 @@ TEST_F(PackLoad, IndexAndFolderHoldTheSameFiles) {
         if (rel == "index.json" || rel[0] == '.' || cmakeFiles.count(rel)) continue;
         EXPECT_TRUE(listed.count(rel)) << rel << " is in the pack but not in its index";
     }
-    for (const char* kind : {"picture", "atlas", "particle", "sound"})
+    for (const char* kind : {"picture", "atlas", "particle", "sound", "font"})
         EXPECT_FALSE(packOf(kind).empty()) << "no " << kind << " in the pack";
 }
 
@@ -293,6 +295,25 @@ TEST(SpeechSpectrum, TonesAndHumsAreNotSpeech) {
     EXPECT_LT(a.flux, 0.025);
     EXPECT_LT(a.highShare, 0.01);
     EXPECT_LT(b.highShare, 0.01);
+}
+
+// The labels' fonts come from the pack alone, as on the phone (no installed
+// fonts looked up in this program): the default face for every name the pack
+// lacks, Chinese characters from the CJK face; each font has its licence.
+TEST_F(PackLoad, LabelsDrawWithThePackFontsAlone) {
+    for (const PackEntry* e : packOf("font")) {
+        SCOPED_TRACE(e->name);
+        EXPECT_FALSE(eng::Files::shared().fullPath(e->licence).empty());
+    }
+    const std::string dejavu = packDir() + "/fonts/DejaVuSans.ttf";
+    for (const char* name : {"", "ArialRoundedMTBold", "DejaVu Sans"})
+        EXPECT_EQ(eng::Label::resolveFont(name), dejavu) << name;
+    eng::Ref<eng::Label> chinese = eng::Label::create("故事", "ArialRoundedMTBold", 30);
+    ASSERT_TRUE(chinese && chinese->texture());
+    int inked = 0;
+    for (size_t i = 3; i < chinese->texture()->pixels().size(); i += 4)
+        inked += chinese->texture()->pixels()[i] > 128;
+    EXPECT_GT(inked, 100) << "no Chinese glyphs without installed fonts";
 }
 
 }  // namespace

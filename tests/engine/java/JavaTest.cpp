@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "engine/base/Log.h"
-#include "engine/java/Utf16.h"
 #include "engine/java/table/JavaTable.h"
 #include "engine/trace/Trace.h"
 
@@ -63,37 +62,6 @@ TEST(JavaSignatureTest, ParsesTheShapesCallsNeed) {
     EXPECT_FALSE(sound.accepts({"a.wav", 1, 3, 0.5f}));
     EXPECT_FALSE(sound.accepts({"a.wav", true, 3, 1}));
     EXPECT_FALSE(sound.accepts({"a.wav", true, true, 0.5f}));
-}
-
-TEST(Utf16Test, RoundTripsAndReplacesBadBytes) {
-    struct Case {
-        std::string in;
-        std::u16string units;
-        std::string back;
-    } cases[] = {
-        {"", u"", ""},
-        {"abc", u"abc", "abc"},
-        {"中文", u"中文", "中文"},
-        {"😀", u"\U0001F600", "😀"},
-        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-        {"a\xff"
-         "b",
-         u"a\uFFFDb",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong "/"
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"x\xE4\xB8", u"x\uFFFD\uFFFD", "x\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        EXPECT_EQ(eng::utf8ToUtf16(c.in), c.units);
-        EXPECT_EQ(eng::utf16ToUtf8(eng::utf8ToUtf16(c.in)), c.back);
-    }
-    EXPECT_EQ(eng::utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"z"), "\xEF\xBF\xBDz");
-    std::string big(100000, 'q');
-    big += "中";
-    EXPECT_EQ(eng::utf16ToUtf8(eng::utf8ToUtf16(big)), big);
 }
 
 class JavaTableTest : public ::testing::Test {

@@ -7,11 +7,15 @@
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/fontconfig/FontconfigLookup.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
 
 namespace {
+// Installed fonts by name, as the desktop program has them.
+const bool kInstalledFonts = (Label::setFontLookup(FontconfigLookup::create()), true);
+
 std::string file(const std::string& path) {
     return fs::path(path).filename().string();
 }

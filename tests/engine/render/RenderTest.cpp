@@ -3,6 +3,7 @@
 // uploads and a lost context.
 #include <thread>
 
+#include "engine/assets/Files.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/render/android/HostContext.h"
 #include "engine/scene/Label.h"
@@ -122,7 +123,9 @@ Ref<Scene> atlasScene() {
     return s;
 }
 
+// Labels draw with the asset pack's fonts, as in the app.
 Ref<Scene> labelScene() {
+    Files::shared().addSearchPath(STORYBOOK_ASSET_DIR);
     Ref<Scene> s = sceneOn(kWhite);
     Ref<Label> a = Label::create("Hello 你好", "DejaVu Sans", 32);
     a->setColor({0, 0, 0});

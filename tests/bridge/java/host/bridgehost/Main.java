@@ -13,6 +13,7 @@ import java.net.URLClassLoader;
 public final class Main {
     public static void main(String[] args) throws Exception {
         System.setProperty("bridge.library", args[1]);
+        System.setProperty("standin.installed", "com.ovaleaf.installed");
         URL[] path = {new File(args[0]).toURI().toURL()};
         try (URLClassLoader app = new URLClassLoader(path, Main.class.getClassLoader())) {
             Class<?> probe = Class.forName("com.ovaleaf.bridgetest.Probe", true, app);

@@ -1,48 +1,67 @@
 package com.ovaleaf.bridgetest;
 
-import com.ovaleaf.engine.EngineRenderer;
-import com.ovaleaf.nativetools.AndroidToolsForNative;
+import android.opengl.GLSurfaceView;
+import android.view.KeyEvent;
+import android.view.MotionEvent;
 
 /**
- * Plays the Java side of a short run of the app's real library: the tablet
- * flag, the surface, the intro movie's end (twice), the back key and the close
- * dialog's answers, a lost and re-created surface. Then the app probe makes
- * every other call the app makes into Java. Answers one "step" line per step.
+ * Plays the platform's part for a short run of the app's real library through
+ * the app's own Java classes: the activity starts (tablet flag, view), the
+ * surface comes, the intro movie ends (twice), a touch, the back key and the
+ * close dialog's answers, a pause, a lost and re-created surface, the end.
+ * Then the app probe makes every other call the app makes into Java. Answers
+ * one "step" line per step.
  */
 public final class AppDriver {
     private AppDriver() {}
 
     public static String run(String appLibrary, String probeLibrary, String assets, String writable) {
+        System.setProperty("bridge.appLibrary", appLibrary);
+        System.setProperty("bridge.assets", assets);
+        System.setProperty("standin.filesDir", writable);
+        System.setProperty("standin.installed", "com.ovaleaf.installed");
+        System.setProperty("standin.screenLayout", "3");  // a tablet
         StringBuilder out = new StringBuilder();
-        System.load(appLibrary);
-        AndroidToolsForNative.nativeisPad(true);
-        EngineRenderer.nativeSetPaths(assets, writable);
-        EngineRenderer.nativeInit(1024, 768);
-        EngineRenderer.nativeKeyBack();  // nothing runs yet: no one to ask
-        out.append("step movie-requested frames=").append(frames(3)).append('\n');
-        AndroidToolsForNative.nativePlayMovieEnd();
-        AndroidToolsForNative.nativePlayMovieEnd();  // a second report changes nothing
-        out.append("step home frames=").append(frames(3)).append('\n');
-        EngineRenderer.nativeKeyBack();
-        AndroidToolsForNative.nativeCancleCloseApp();
-        EngineRenderer.nativeOnPause();
-        EngineRenderer.nativeOnResume();
-        EngineRenderer.nativeInit(1024, 768);  // the context was lost and is back
-        out.append("step cancelled frames=").append(frames(3)).append('\n');
-        AndroidToolsForNative.nativeCloseApp();
-        out.append("step closed frames=").append(frames(3)).append('\n');
-        EngineRenderer.nativeOnDestroy();
+        TestActivity activity = new TestActivity();
+        activity.performCreate();
+        GLSurfaceView view = (GLSurfaceView) activity.contentView();
+        view.performSurface(1024, 768);
+        back(activity);  // nothing runs yet: no one to ask
+        out.append("step movie-requested frames=").append(frames(activity, view, 3)).append('\n');
+        activity.movieFinished();
+        activity.movieFinished();  // a second report changes nothing
+        out.append("step home frames=").append(frames(activity, view, 3)).append('\n');
+        view.onTouchEvent(MotionEvent.obtain(0, 0, MotionEvent.ACTION_DOWN, 2, 2, 0));
+        view.onTouchEvent(MotionEvent.obtain(0, 0, MotionEvent.ACTION_UP, 2, 2, 0));
+        back(activity);
+        activity.closeDialogAnswered(false);
+        activity.performPause();
+        activity.performResume();
+        view.performSurface(1024, 768);  // the context was lost and is back
+        out.append("step cancelled frames=").append(frames(activity, view, 3)).append('\n');
+        activity.closeDialogAnswered(true);
+        out.append("step closed frames=").append(frames(activity, view, 3))
+           .append(" finishing=").append(activity.isFinishing()).append('\n');
+        activity.performDestroy();
 
+        // The app's other calls, answered by a running activity.
+        new ProbeActivity().performCreate();
         System.load(probeLibrary);
         out.append(AppProbe.callAll());
         return out.toString();
     }
 
-    // How many of n frames ran (a frame answers false once the app has ended).
-    private static int frames(int n) {
+    private static void back(TestActivity activity) {
+        activity.onKeyDown(KeyEvent.KEYCODE_BACK, new KeyEvent(KeyEvent.ACTION_DOWN, KeyEvent.KEYCODE_BACK));
+    }
+
+    // How many of n frames ran before the activity was told to finish.
+    private static int frames(TestActivity activity, GLSurfaceView view, int n) {
         int ran = 0;
-        for (int i = 0; i < n; i++)
-            if (EngineRenderer.nativeRender()) ran++;
+        for (int i = 0; i < n && !activity.isFinishing(); i++) {
+            view.performDrawFrame();
+            if (!activity.isFinishing()) ran++;
+        }
         return ran;
     }
 }

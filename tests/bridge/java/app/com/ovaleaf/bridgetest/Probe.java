@@ -4,6 +4,7 @@ package com.ovaleaf.bridgetest;
 public final class Probe {
     static {
         System.load(System.getProperty("bridge.library"));
+        new ProbeActivity().performCreate();
     }
 
     public static int ticks;

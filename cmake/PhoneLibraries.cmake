@@ -1,0 +1,47 @@
+# The libraries the phone library links, as imported targets storybook::<name>.
+# They are found with find_path/find_library only (the NDK has no pkg-config
+# files), so the same lines serve the desktop, an NDK build and a cross sysroot
+# (CMAKE_FIND_ROOT_PATH / CMAKE_SYSROOT).
+
+# storybook_find_library(TARGET HEADERS h... [SUFFIXES dir...] NAMES lib... [LINKS target...])
+function(storybook_find_library target)
+  cmake_parse_arguments(F "" "" "HEADERS;SUFFIXES;NAMES;LINKS" ${ARGN})
+  string(MAKE_C_IDENTIFIER ${target} id)
+  set(dirs)
+  foreach(header ${F_HEADERS})
+    string(MAKE_C_IDENTIFIER ${header} hid)
+    find_path(STORYBOOK_${id}_${hid}_DIR ${header} PATH_SUFFIXES ${F_SUFFIXES})
+    if(NOT STORYBOOK_${id}_${hid}_DIR)
+      message(FATAL_ERROR "${target}: header ${header} not found; provide a build of it "
+                          "(CMAKE_PREFIX_PATH or CMAKE_FIND_ROOT_PATH)")
+    endif()
+    list(APPEND dirs ${STORYBOOK_${id}_${hid}_DIR})
+  endforeach()
+  find_library(STORYBOOK_${id}_LIBRARY NAMES ${F_NAMES})
+  if(NOT STORYBOOK_${id}_LIBRARY)
+    message(FATAL_ERROR "${target}: library ${F_NAMES} not found; provide a build of it "
+                        "(CMAKE_PREFIX_PATH or CMAKE_FIND_ROOT_PATH)")
+  endif()
+  list(REMOVE_DUPLICATES dirs)
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${STORYBOOK_${id}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES "${dirs}")
+  if(F_LINKS)
+    set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES ${F_LINKS})
+  endif()
+endfunction()
+
+storybook_find_library(storybook::pugixml HEADERS pugixml.hpp NAMES pugixml)
+storybook_find_library(storybook::jsoncpp HEADERS json/json.h SUFFIXES jsoncpp NAMES jsoncpp)
+storybook_find_library(storybook::zlib HEADERS zlib.h NAMES z)
+storybook_find_library(storybook::png HEADERS png.h NAMES png16 png LINKS storybook::zlib)
+# libjpeg keeps jconfig.h apart from jpeglib.h on multiarch systems.
+storybook_find_library(storybook::jpeg HEADERS jpeglib.h jconfig.h NAMES jpeg)
+storybook_find_library(storybook::freetype HEADERS ft2build.h SUFFIXES freetype2 NAMES freetype)
+storybook_find_library(storybook::curl HEADERS curl/curl.h NAMES curl)
+storybook_find_library(storybook::glesv2 HEADERS GLES2/gl2.h NAMES GLESv2)
+storybook_find_library(storybook::egl HEADERS EGL/egl.h NAMES EGL)
+if(STORYBOOK_PHONE)
+  storybook_find_library(storybook::log HEADERS android/log.h NAMES log)
+endif()

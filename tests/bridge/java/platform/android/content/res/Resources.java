@@ -1,0 +1,8 @@
+package android.content.res;
+
+/** Stand-in: the app's resources, as far as the configuration. */
+public class Resources {
+    public Configuration getConfiguration() {
+        return new Configuration();
+    }
+}
