@@ -290,9 +290,10 @@ void PublicADS::getRecommendFinish(eng::Node*, eng::HttpResponse* answer) {
         return;
     }
     if (answer->body().size() > kMaxAnswerBytes) {
-        eng::log("ads: the recommendation answer of %zu bytes is refused (at most %zu); nothing "
-                 "changed",
-                 answer->body().size(), kMaxAnswerBytes);
+        eng::log(
+            "ads: the recommendation answer of %zu bytes is refused (at most %zu); nothing "
+            "changed",
+            answer->body().size(), kMaxAnswerBytes);
         return;
     }
     std::string text = answer->bodyText();
@@ -438,8 +439,7 @@ void PublicADS::setShowAds(const std::string& answer, bool check) {
 
 void PublicADS::storeShowDecision(const ADS& ads) {
     const std::string package = ads.subtitle.value_or("");
-    bool installed =
-        JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", package.c_str());
+    bool installed = JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", package.c_str());
     storeShow(!installed && characters(package) > 1);
 }
 

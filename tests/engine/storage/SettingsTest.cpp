@@ -202,7 +202,8 @@ TEST_F(SettingsTest, ConcurrentFlushesAllSucceedAndKeepTheFileWhole) {
 TEST_F(SettingsTest, LoadRemovesTheTempFilesOfDeadWritersOnly) {
     const std::string gone = std::to_string(INT_MAX - 1);  // beyond any pid in use
     const std::string live = std::to_string(::getpid());
-    for (const std::string& tail : {gone, gone + ".7", live + ".2", gone + ".x", std::string("abc")})
+    for (const std::string& tail :
+         {gone, gone + ".7", live + ".2", gone + ".x", std::string("abc")})
         std::ofstream(file("settings.json.tmp." + tail)) << "partial";
     Settings(file()).contains("x");
     std::vector<std::string> kept = {"settings.json.tmp." + gone + ".x",
