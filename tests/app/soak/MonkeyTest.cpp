@@ -53,7 +53,7 @@ const std::set<std::string> kGames = {"OVMonsterScene",    "OVLadyBugScene",  "O
                                       "OVBubbleScene",     "OVFishCardScene", "OVGame4CloudScene",
                                       "OVBigFishEatScene", "OVBeeKissScene"};
 
-// Book 4's ways in, one per seed that starts there.
+// Book 4's ways in; a few children start at each.
 using SceneFn = eng::Ref<eng::Scene> (*)();
 const SceneFn kBookFour[] = {&Jdzw_one::scene, &OVBigFishEatScene::scene, &OVBeeKissScene::scene};
 
@@ -102,7 +102,7 @@ class Monkey : public AppTest {
         if (pick == 0) {
             back();
         } else if (pick <= 2) {
-            // Hands off: a story page turns by itself after a while untouched.
+            // Hands off for a while: timers and reminders run out.
             wait(uniform(8.5f, 20.0f));
         } else if (pick <= 17) {
             eng::Vec2 to = somewhere();
