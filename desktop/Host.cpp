@@ -1,5 +1,10 @@
 #include "desktop/Host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -43,6 +48,26 @@ Host::~Host() {
     }
 }
 
+namespace {
+// A folder we can make a file in (a probe, removed at once).
+bool writableFolder(const std::string& dir, std::string* why) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        *why = "not a folder";
+        return false;
+    }
+    std::string probe = dir + ".probe." + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+}  // namespace
+
 bool Host::setUp(std::string* error) {
     if (!options_.trace.empty()) {
         std::error_code ec;  // a missing folder is made; fopen reports what else fails
@@ -66,6 +91,11 @@ bool Host::setUp(std::string* error) {
     Files& files = Files::shared();
     files.setSearchPaths({options_.assets.empty() ? defaultAssetDir() : options_.assets});
     files.setWritableDir(options_.data.empty() ? defaultDataDir() : options_.data);
+    // A run whose saves would all fail must say so now, not end as if it had worked.
+    if (std::string why; !writableFolder(files.writableDir(), &why)) {
+        *error = "the data folder '" + files.writableDir() + "' is unusable: " + why;
+        return false;
+    }
     if (options_.seed) Random::shared().seed(*options_.seed);
 
     Director& d = Director::shared();

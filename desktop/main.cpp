@@ -1,5 +1,6 @@
 // storybook: plays the app in a window, or headless from a script.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -23,6 +24,13 @@ int runHeadless(Host& host) {
     addNetCommand(runner);
     addSoundCommands(runner);
     if (o.script == "-") return runner.run(std::cin, std::cout, true);
+    // A folder opens as a stream on Linux and then reads as empty: say so instead.
+    std::error_code ec;
+    if (std::filesystem::is_directory(o.script, ec)) {
+        std::fprintf(stderr, "storybook: the script '%s' is a folder, not a file\n",
+                     o.script.c_str());
+        return 2;
+    }
     std::ifstream file(o.script);
     if (!file) {
         std::fprintf(stderr, "storybook: cannot read the script '%s'\n", o.script.c_str());

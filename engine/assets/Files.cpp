@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +124,10 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         return false;
     };
     fs::path target(path);
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    // Unique per write, so two writers of one file never share a temp file.
+    static std::atomic<unsigned> serial{0};
+    std::string tmp = path + kTempMark + std::to_string(::getpid()) + "." +
+                      std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("open");
     const char* p = static_cast<const char*>(data);
@@ -158,6 +166,40 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         ::close(dfd);
     }
     return true;
+}
+
+namespace {
+// "<pid>" or "<pid>.<n>": the pid, or 0 when the text is neither.
+long tempOwner(const char* text) {
+    char* tail = nullptr;
+    long pid = std::strtol(text, &tail, 10);
+    if (tail == text || pid <= 0 || pid > INT_MAX) return 0;
+    if (*tail == '.') {
+        const char* digits = tail + 1;
+        std::strtoul(digits, &tail, 10);
+        if (tail == digits) return 0;
+    }
+    return *tail == '\0' ? pid : 0;
+}
+}  // namespace
+
+int removeStaleTemps(const std::string& path) {
+    fs::path file(path);
+    fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::string prefix = file.filename().string() + kTempMark;
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        long pid = tempOwner(name.c_str() + prefix.size());
+        if (pid == 0) continue;
+        // A live writer (this process included) may still be using it.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace eng

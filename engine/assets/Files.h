@@ -51,6 +51,12 @@ class Files {
 };
 
 // Atomic whole-file write of an absolute or relative path (no trace, no search path).
+// The temp file beside it is "<path>.tmp.<pid>.<n>", unique per write.
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);
+constexpr const char* kTempMark = ".tmp.";
+
+// Deletes the temp files of `path` that a killed writer left (their process is
+// gone); those of live processes stay. Returns how many went.
+int removeStaleTemps(const std::string& path);
 
 }  // namespace eng

@@ -19,9 +19,13 @@ namespace {
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-bool sizeAllowed(const char* what, unsigned long w, unsigned long h) {
+bool sizeAllowed(const char* what, unsigned long w, unsigned long h, Bounds b = {}) {
     if (w == 0 || h == 0 || w > unsigned(kMaxSide) || h > unsigned(kMaxSide)) {
         log("image: %s: size %lux%lu refused (1..%d per side)", what, w, h, kMaxSide);
+        return false;
+    }
+    if (w > unsigned(std::max(b.width, 0)) || h > unsigned(std::max(b.height, 0))) {
+        log("image: %s: size %lux%lu refused (at most %dx%d here)", what, w, h, b.width, b.height);
         return false;
     }
     return true;
@@ -41,7 +45,7 @@ bool pngSize(const std::string& path, int* width, int* height) {
 }
 
 bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, int* height,
-               std::vector<uint8_t>* rgba) {
+               std::vector<uint8_t>* rgba, Bounds bounds) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) {
@@ -49,7 +53,7 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
         png_image_free(&img);
         return false;
     }
-    if (!sizeAllowed(what, img.width, img.height)) {
+    if (!sizeAllowed(what, img.width, img.height, bounds)) {
         png_image_free(&img);
         return false;
     }
@@ -131,7 +135,7 @@ bool jpegSize(const std::string& path, int* width, int* height) {
 }
 
 bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, int* height,
-                std::vector<uint8_t>* rgba) {
+                std::vector<uint8_t>* rgba, Bounds bounds) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     jpegErrors(&cinfo, &err, what);
@@ -143,7 +147,7 @@ bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, 
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!sizeAllowed(what, cinfo.image_width, cinfo.image_height)) {
+    if (!sizeAllowed(what, cinfo.image_width, cinfo.image_height, bounds)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -169,16 +173,16 @@ bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, 
 }
 
 bool decodeAs(const uint8_t* data, size_t size, const char* what, int* width, int* height,
-              std::vector<uint8_t>* rgba, bool premultiplied) {
+              std::vector<uint8_t>* rgba, bool premultiplied, Bounds bounds) {
     rgba->clear();
     bool ok = false;
     switch (sniff(data, size)) {
         case Format::Png:
-            ok = pngDecode(data, size, what, width, height, rgba);
+            ok = pngDecode(data, size, what, width, height, rgba, bounds);
             if (ok && premultiplied) premultiply(*rgba);
             break;
         case Format::Jpeg:
-            ok = jpegDecode(data, size, what, width, height, rgba);  // opaque
+            ok = jpegDecode(data, size, what, width, height, rgba, bounds);  // opaque
             break;
         case Format::Unknown:
             log("image: %s: not a PNG or JPEG picture (%zu bytes)", what, size);
@@ -220,12 +224,13 @@ bool readSize(const std::string& path, int* width, int* height) {
 }
 
 bool decode(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* rgba,
-            bool premultiplied) {
-    return decodeAs(file.data(), file.size(), "picture", width, height, rgba, premultiplied);
+            bool premultiplied, Bounds bounds) {
+    return decodeAs(file.data(), file.size(), "picture", width, height, rgba, premultiplied,
+                    bounds);
 }
 
 bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
-                bool premultiplied) {
+                bool premultiplied, Bounds bounds) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log("image: %s: cannot open", path.c_str());
@@ -234,7 +239,8 @@ bool decodeFile(const std::string& path, int* width, int* height, std::vector<ui
     }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-    return decodeAs(data.data(), data.size(), path.c_str(), width, height, rgba, premultiplied);
+    return decodeAs(data.data(), data.size(), path.c_str(), width, height, rgba, premultiplied,
+                    bounds);
 }
 
 bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out) {

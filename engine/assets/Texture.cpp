@@ -56,7 +56,8 @@ const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
     int w = 0, h = 0;
-    if (!image::decodeFile(path_, &w, &h, &pixels_)) {
+    // No larger than its header said: a file grown since cannot take more memory.
+    if (!image::decodeFile(path_, &w, &h, &pixels_, true, {width_, height_})) {
         log("texture: cannot decode \"%s\"", label().c_str());
         Files::shared().noteMiss(file_);
         pixels_.clear();

@@ -1,5 +1,8 @@
 #include "engine/effects/ParticleConfig.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -19,7 +22,14 @@ struct Reader {
             if (bad.empty()) bad = key;
             return def;
         }
-        return float(v);
+        // Beyond a float's range is still a number, just the largest one.
+        return float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
+    }
+    // A whole number for an enum-like key: anything past an int's range is
+    // clamped (and so unknown) rather than cast, which would be undefined.
+    int whole(const char* key, int def) {
+        double v = num(key, float(def));
+        return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
     }
     Color4F color(const std::string& prefix, Color4F def) {
         return {num((prefix + "Red").c_str(), def.r), num((prefix + "Green").c_str(), def.g),
@@ -96,11 +106,10 @@ std::optional<ParticleConfig> ParticleConfig::fromPlist(const PlistValue& root,
     c.angle = r.num("angle", c.angle);
     c.angleVar = r.num("angleVariance", 0);
     c.positionVar = {r.num("sourcePositionVariancex", 0), r.num("sourcePositionVariancey", 0)};
-    c.blend =
-        blendFromFile(int(r.num("blendFuncSource", 1)), int(r.num("blendFuncDestination", 0x303)));
+    c.blend = blendFromFile(r.whole("blendFuncSource", 1), r.whole("blendFuncDestination", 0x303));
     c.textureFile = root["textureFileName"].asString();
 
-    int type = int(r.num("emitterType", 0));
+    int type = r.whole("emitterType", 0);
     if (type != 0 && type != 1)
         return fail(error, "emitterType " + std::to_string(type) + " is unknown");
     c.mode = type == 1 ? Mode::Radius : Mode::Gravity;

@@ -1,11 +1,8 @@
 #include "engine/storage/Settings.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
-#include <signal.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/storage/JsonText.h"
 #include "engine/trace/Trace.h"
 
 namespace eng {
@@ -66,18 +64,6 @@ bool readFile(const std::string& path, std::string& out, std::string& error, boo
     return true;
 }
 
-// The parser's report spans lines; a log line must not.
-std::string oneLine(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
-        if (space && (out.empty() || out.back() == ' ')) continue;
-        out += space ? ' ' : c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 }  // namespace
 
 Settings& Settings::shared() {
@@ -114,20 +100,16 @@ void Settings::ensureLoaded() {
 
 void Settings::load() {
     values_ = Json::Value(Json::objectValue);
-    removeStaleTemps();
+    removeStaleTemps(path_);
     std::string text, error;
     bool missing = false;
     if (!readFile(path_, text, error, missing)) {
         if (!missing) moveAside(error);
         return;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &error)) {
-        moveAside("not JSON: " + oneLine(error));
+    if (!json::parse(text, root, &error, {.comments = true, .trailingText = false})) {
+        moveAside("not JSON: " + error);
         return;
     }
     if (!root.isObject()) {
@@ -152,24 +134,6 @@ void Settings::moveAside(const std::string& why) {
     else
         log("settings: %s is unusable (%s); moved to %s, starting from defaults", path_.c_str(),
             why.c_str(), aside.c_str());
-}
-
-// A writer killed mid-flush leaves "<file>.tmp.<pid>" behind; its pid is gone.
-void Settings::removeStaleTemps() {
-    fs::path file(path_);
-    fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string prefix = file.filename().string() + ".tmp.";
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        char* tail = nullptr;
-        long pid = std::strtol(name.c_str() + prefix.size(), &tail, 10);
-        if (pid <= 0 || pid > INT_MAX || *tail != '\0') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        std::error_code rm;
-        fs::remove(it->path(), rm);
-    }
 }
 
 const Json::Value* Settings::find(const std::string& key, const char* type) {
@@ -254,6 +218,9 @@ void Settings::setString(const std::string& key, const std::string& value) {
 }
 
 bool Settings::flush() {
+    // One flush at a time, so the file ends with the latest values whichever
+    // thread flushed them; readers and setters are not held up by the disk.
+    std::lock_guard flushing(flushMutex_);
     std::string text, path, error;
     {
         std::lock_guard lock(mutex_);

@@ -45,11 +45,11 @@ class Settings {
     void ensureLoaded();  // mutex held
     void load();          // mutex held
     void moveAside(const std::string& why);
-    void removeStaleTemps();
     const Json::Value* find(const std::string& key, const char* type);
     void set(const std::string& key, Json::Value value);
 
     std::mutex mutex_;
+    std::mutex flushMutex_;  // taken before mutex_, never inside it
     std::string path_;
     bool fixedPath_ = false;
     bool loaded_ = false;

@@ -5,6 +5,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,6 +170,24 @@ TEST_F(Program, BadLinesStopTheRunAndNameTheirLine) {
     Child missing(args((dir / "no-such-script.txt").string()));
     EXPECT_NE(missing.finish(), 0);
     EXPECT_NE(missing.err().find("cannot read the script"), std::string::npos);
+}
+
+TEST_F(Program, AFolderForAScriptOrAnUnusableDataFolderFailsTheRun) {
+    Child folder(args(dir.string()));
+    EXPECT_NE(folder.finish(), 0);
+    EXPECT_NE(folder.err().find("is a folder, not a file"), std::string::npos) << folder.err();
+
+    // A data folder that cannot be one: a plain file stands where it should be.
+    std::ofstream(dir / "occupied") << "x";
+    for (fs::path data : {dir / "occupied", dir / "occupied" / "below"}) {
+        std::vector<std::string> a = args(scriptFile("wait 0.1\n"));
+        auto at = std::find(a.begin(), a.end(), "--data");
+        ASSERT_NE(at, a.end());
+        *(at + 1) = data.string();
+        Child c(a);
+        EXPECT_NE(c.finish(), 0) << data;
+        EXPECT_NE(c.err().find("the data folder"), std::string::npos) << c.err();
+    }
 }
 
 TEST_F(Program, InteractiveScriptAnswersEveryCommandAsItIsCarriedOut) {

@@ -16,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Layer.h"
+#include "engine/storage/JsonText.h"
 #include "engine/storage/Settings.h"
 #include "plugins/ads/OVCommendSprite.h"
 #include "shell/JNItools.h"
@@ -42,13 +43,8 @@ const Json::Value* member(const Json::Value& object, const char* key) {
     return object.find(key, key + std::strlen(key));
 }
 
-bool parseJson(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+bool parseJson(const std::string& text, Json::Value& root, std::string* why) {
+    return eng::json::parse(text, root, why, {.comments = true});
 }
 
 // "data"."resourceList", or null when the answer is not shaped that way.
@@ -208,6 +204,10 @@ void PublicADS::setImageReceiver(eng::Object* target,
 // ---- the worker
 
 int PublicADS::getAds() {
+    // Writers killed mid-write in an earlier run left their temp files behind.
+    const std::string& dir = eng::Files::shared().writableDir();
+    int stale = eng::removeStaleTemps(dir + kListFile) + eng::removeStaleTemps(dir + kImageFile);
+    if (stale > 0) eng::log("ads: removed %d temp file(s) left by an earlier run", stale);
     return getAds_thread_start();
 }
 
@@ -289,6 +289,13 @@ void PublicADS::getRecommendFinish(eng::Node*, eng::HttpResponse* answer) {
         eng::log("ResponseData is null");
         return;
     }
+    if (answer->body().size() > kMaxAnswerBytes) {
+        eng::log(
+            "ads: the recommendation answer of %zu bytes is refused (at most %zu); nothing "
+            "changed",
+            answer->body().size(), kMaxAnswerBytes);
+        return;
+    }
     std::string text = answer->bodyText();
     if (text.size() > kLoggedAnswerBytes)
         eng::log("receiveData = %.*s ... (%zu bytes)", kLoggedAnswerBytes, text.c_str(),
@@ -296,8 +303,9 @@ void PublicADS::getRecommendFinish(eng::Node*, eng::HttpResponse* answer) {
     else
         eng::log("receiveData = %s", text.c_str());
     Json::Value root;
-    if (!parseJson(text, root)) {
-        eng::log("ads: the recommendation answer is not JSON; nothing changed");
+    std::string why;
+    if (!parseJson(text, root, &why)) {
+        eng::log("ads: the recommendation answer is not JSON (%s); nothing changed", why.c_str());
         return;
     }
     eng::log("------------------------->json reader get serverArray");
@@ -306,18 +314,31 @@ void PublicADS::getRecommendFinish(eng::Node*, eng::HttpResponse* answer) {
         eng::log("ads: the recommendation answer has no data.resourceList; nothing changed");
         return;
     }
+    // However many elements match, the answer is parsed, cached and decided on
+    // once; only the first few matches' pictures are fetched.
+    int matches = 0, pictures = 0, ignored = 0;
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         const Json::Value& element = (*list)[i];
         if (!hasOrder(element, displayOrder)) continue;
+        ++matches;
         imageReady = false;
+        if (pictures == kMaxPictureRequests) {
+            ++ignored;
+            continue;
+        }
+        ++pictures;
         std::optional<std::string> original = textOf(element, "original");
         if (original)
             requestImage(*original);
         else
             eng::log("ads: recommendation %u has no picture address", i);
-        saveImageList(answer);
-        setShowAds(text, true);
     }
+    if (matches == 0) return;
+    if (ignored > 0)
+        eng::log("ads: %d more recommendations of order %d ignored (pictures of at most %d)",
+                 ignored, displayOrder, kMaxPictureRequests);
+    saveImageList(answer);
+    storeShowDecision(*currentAds(root));
 }
 
 void PublicADS::requestImage(const std::string& url) {
@@ -369,12 +390,17 @@ void PublicADS::downLoadImgBack(eng::Node*, eng::HttpResponse* answer) {
 // ---- the recommendation and the show decision
 
 eng::Ref<ADS> PublicADS::getCurrentAds(const std::string& answer) {
-    eng::Ref<ADS> ads = ADS::create();
     Json::Value root;
-    if (!parseJson(answer, root)) {
-        eng::log("ads: the recommendation is not JSON");
-        return ads;
+    std::string why;
+    if (!parseJson(answer, root, &why)) {
+        eng::log("ads: the recommendation is not JSON (%s)", why.c_str());
+        return ADS::create();
     }
+    return currentAds(root);
+}
+
+eng::Ref<ADS> PublicADS::currentAds(const Json::Value& root) {
+    eng::Ref<ADS> ads = ADS::create();
     const Json::Value* list = resourceList(root);
     if (!list) return ads;
     for (const Json::Value& element : *list) {
@@ -391,19 +417,33 @@ eng::Ref<ADS> PublicADS::getLocalAds() {
     if (!isFileExist(path)) return ADS::create();
     eng::log("file is exit");
     std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, size_t(in.gcount()));
+        if (text.size() > kMaxAnswerBytes) {
+            eng::log("ads: the cached recommendation is larger than %zu bytes; not used",
+                     kMaxAnswerBytes);
+            return ADS::create();
+        }
+    }
     return getCurrentAds(text);
 }
 
 void PublicADS::setShowAds(const std::string& answer, bool check) {
-    bool allowed = false;
-    if (check) {
-        eng::Ref<ADS> ads = getCurrentAds(answer);
-        const std::string package = ads->subtitle.value_or("");
-        bool installed =
-            JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", package.c_str());
-        allowed = !installed && characters(package) > 1;
-    }
+    if (check)
+        storeShowDecision(*getCurrentAds(answer));
+    else
+        storeShow(false);
+}
+
+void PublicADS::storeShowDecision(const ADS& ads) {
+    const std::string package = ads.subtitle.value_or("");
+    bool installed = JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", package.c_str());
+    storeShow(!installed && characters(package) > 1);
+}
+
+void PublicADS::storeShow(bool allowed) {
     eng::log("################setShowAds  isshow:%d", allowed ? 1 : 0);
     eng::Settings& settings = eng::Settings::shared();
     settings.setBool(kShowKey, allowed);
@@ -430,13 +470,34 @@ bool PublicADS::setADsShow(eng::Layer* layer) {
     std::string path = getAdsImgPath();
     eng::log("path: %s", path.c_str());
     if (!isFileExist(path)) return false;
-    eng::Ref<OVCommendSprite> tile =
-        OVCommendSprite::CreateSpriteWithTexture(eng::TextureCache::shared().get(path));
+    eng::Ref<eng::Texture> picture = usablePicture(path);
+    if (!picture) return false;
+    eng::Ref<OVCommendSprite> tile = OVCommendSprite::CreateSpriteWithTexture(std::move(picture));
     if (!tile) return false;
     tile->setScaleX(OVCommendSprite::kScaleX);
     layer->add(tile, OVCommendSprite::kZOrder, OVCommendSprite::kTag);
     eng::log("show net file");
     return true;
+}
+
+eng::Ref<eng::Texture> PublicADS::usablePicture(const std::string& path) {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    eng::Ref<eng::Texture> picture = cache.get(path);  // the header only
+    if (!picture) return {};
+    // A picture larger than the tile can show is refused before its pixels take
+    // memory; one that does not decode whole (cut short) would draw as a blank box.
+    if (picture->width() > kMaxPictureSide || picture->height() > kMaxPictureSide) {
+        eng::log("ads: the picture of %dx%d is refused (at most %dx%d)", picture->width(),
+                 picture->height(), kMaxPictureSide, kMaxPictureSide);
+        cache.remove(path);
+        return {};
+    }
+    if (picture->pixels().empty()) {
+        eng::log("ads: the picture does not decode whole; no tile");
+        cache.remove(path);
+        return {};
+    }
+    return picture;
 }
 
 bool PublicADS::isFileExist(const std::string& path) {

@@ -13,10 +13,14 @@
 
 #include "engine/base/Object.h"
 
+namespace Json {
+class Value;
+}
 namespace eng {
 class HttpResponse;
 class Layer;
 class Node;
+class Texture;
 }  // namespace eng
 
 // One recommended app; a field stays empty when no element of the list matched.
@@ -38,6 +42,13 @@ class PublicADS : public eng::Object {
     static constexpr const char* kImageFile = "RecommendImg.jpg";
     // Settings key: may the last answer's app be advertised.
     static constexpr const char* kShowKey = "adsisshow";
+
+    // Limits on what one answer can make us do: larger answers are refused, and
+    // of its matching elements only the first few have their pictures fetched.
+    static constexpr size_t kMaxAnswerBytes = 256u << 10;
+    static constexpr int kMaxPictureRequests = 4;
+    // The largest picture the tile shows; a larger one is refused undecoded.
+    static constexpr int kMaxPictureSide = 2048;
 
     // Where launch posts the request, after the server address.
     static constexpr const char* kEndpointPath = "/api/app/resourcelist_ng.json?";
@@ -113,6 +124,11 @@ class PublicADS : public eng::Object {
     PublicADS() = default;
 
     bool copyInto(char* buffer, const char* text, const char* what);
+    eng::Ref<ADS> currentAds(const Json::Value& root);
+    // The downloaded picture when the tile can show it, else null (logged).
+    eng::Ref<eng::Texture> usablePicture(const std::string& path);
+    void storeShowDecision(const ADS& ads);
+    void storeShow(bool allowed);
     void setImageReceiver(eng::Object* target,
                           std::function<void(eng::Node*, eng::HttpResponse*)> selector);
     void requestImage(const std::string& url);

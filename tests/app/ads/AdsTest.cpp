@@ -1,5 +1,7 @@
 // The recommendation fetcher against a real server on 127.0.0.1: the request,
 // the answers, the cached files and the show decision.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "AdsFixture.h"
@@ -94,6 +96,45 @@ TEST_F(AdsTest, TwoMatchesFetchTwiceAndKeepTheLaterValues) {
     EXPECT_TRUE(ads().imageReady);
 }
 
+// Hundreds of matches cost what one does: one parse, one cached list, one
+// question to the Java side, one flush, and a few picture requests.
+TEST_F(AdsTest, AFloodOfMatchesIsHandledOncePerAnswer) {
+    std::vector<Json::Value> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(app(1, "App" + std::to_string(i), "com.app" + std::to_string(i)));
+    std::string answer = answerWith(many);
+    fetch(answer);
+
+    EXPECT_EQ(requestsTo(kPicturePath).size(), size_t(PublicADS::kMaxPictureRequests));
+    EXPECT_EQ(fileEvents(events("file"), "recommendlist"), 1);
+    EXPECT_EQ(events("flush").size(), 1u);
+    auto asked = java.callsOf("isAppInstalled");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].args, std::vector<std::string>{"com.app299"});
+    EXPECT_TRUE(logged("ads: 296 more recommendations of order 1 ignored (pictures of at most 4)"));
+    EXPECT_EQ(fileText(PublicADS::kListFile), answer);
+    EXPECT_EQ(ads().getLocalAds()->title, "App299");
+    EXPECT_TRUE(ads().imageReady);
+}
+
+// Temp files that killed writers of the two files left are cleared at start.
+TEST_F(AdsTest, StartClearsTempFilesThatKilledWritersLeft) {
+    const std::string gone = std::to_string(0x7ffffffe);  // beyond any pid in use
+    const std::string mine = std::to_string(::getpid()) + ".1";
+    for (const char* name : {PublicADS::kListFile, PublicADS::kImageFile}) {
+        writeFile((std::string(name) + ".tmp." + gone).c_str(), "half");
+        writeFile((std::string(name) + ".tmp." + gone + ".3").c_str(), "half");
+        writeFile((std::string(name) + ".tmp." + mine).c_str(), "being written");
+    }
+    fetch(answerWith({}));
+    for (const char* name : {PublicADS::kListFile, PublicADS::kImageFile}) {
+        EXPECT_FALSE(fileText((std::string(name) + ".tmp." + gone).c_str()));
+        EXPECT_FALSE(fileText((std::string(name) + ".tmp." + gone + ".3").c_str()));
+        EXPECT_TRUE(fileText((std::string(name) + ".tmp." + mine).c_str()));
+    }
+    EXPECT_TRUE(logged("ads: removed 4 temp file(s) left by an earlier run"));
+}
+
 TEST_F(AdsTest, AnInstalledAppIsNotShownNowNorInTheNextRun) {
     java.installed = {"com.ovaleaf.tangram"};
     fetch(answerWith({app(1)}));
@@ -151,6 +192,13 @@ TEST_F(AdsTest, BrokenAnswersOnlyLog) {
         {"odd elements",
          httpd::Reply::text("{\"data\":{\"resourceList\":[1, null, \"s\", {\"displayOrder\":\"1\"},"
                             " {\"displayOrder\":1.5}, {\"displayOrder\":99999999999}]}}"),
+         {}},
+        // jsoncpp throws past its nesting limit instead of reporting an error.
+        {"nested too deep",
+         httpd::Reply::text("{\"data\":" + std::string(3000, '[') + std::string(3000, ']') + "}"),
+         {}},
+        {"larger than an answer may be",
+         httpd::Reply::text(answerWith({app(1)}) + std::string(PublicADS::kMaxAnswerBytes, ' ')),
          {}},
     };
     writeFile(PublicADS::kListFile, "old list");
@@ -255,7 +303,8 @@ TEST_F(AdsTest, TextsLongerThanTheBuffersAreRefused) {
 }
 
 TEST_F(AdsTest, ACorruptCachedListGivesAnEmptyRecord) {
-    for (const char* text : {"{\"data\": [", "", "\xff\xfe garbage"}) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    for (const char* text : {"{\"data\": [", "", "\xff\xfe garbage", deep.c_str()}) {
         writeFile(PublicADS::kListFile, text);
         eng::Ref<ADS> local = ads().getLocalAds();
         EXPECT_FALSE(local->action || local->title || local->subtitle);

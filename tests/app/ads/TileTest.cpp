@@ -103,6 +103,7 @@ TEST_F(TileTest, TheGateShowsNothingWithoutEveryCondition) {
         const char* name;
         std::function<void()> arrange;
         bool pathLogged;
+        const char* refusal = nullptr;  // the line that says why, if any
     };
     const Case cases[] = {
         {"no network", [this] { java.network = false; }, false},
@@ -115,6 +116,18 @@ TEST_F(TileTest, TheGateShowsNothingWithoutEveryCondition) {
              allowMisses = true;
          },
          true},
+        // The header is whole, so the size reads; the pixels end early.
+        {"picture cut short",
+         [this] {
+             std::string whole = picture();
+             writeFile(PublicADS::kImageFile, whole.substr(0, whole.size() / 2));
+             allowMisses = true;
+         },
+         true, "ads: the picture does not decode whole; no tile"},
+        // Larger than the tile shows sharply: refused from its header.
+        {"picture too large",
+         [this] { writeFile(PublicADS::kImageFile, picture(PublicADS::kMaxPictureSide + 1, 8)); },
+         true, "ads: the picture of 2049x8 is refused (at most 2048x2048)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +142,10 @@ TEST_F(TileTest, TheGateShowsNothingWithoutEveryCondition) {
         EXPECT_TRUE(layer->children().empty());
         EXPECT_EQ(logged("path: " + ads().getAdsImgPath()), c.pathLogged);
         EXPECT_FALSE(logged("show net file"));
+        EXPECT_FALSE(eng::TextureCache::shared().contains(ads().getAdsImgPath()));
+        if (c.refusal) {
+            EXPECT_TRUE(logged(c.refusal));
+        }
     }
     EXPECT_FALSE(ads().setADsShow(nullptr));
 }

@@ -271,6 +271,43 @@ TEST_F(ImageTest, CorruptPicturesFailCleanly) {
     EXPECT_FALSE(image::decodeFile((dir_ / "absent.png").string(), &w, &h, &rgba));
 }
 
+// A decode given bounds refuses a larger picture from its header; a texture's
+// decode is bounded by the size its header gave, even if the file grew since.
+TEST_F(ImageTest, DecodesStayWithinTheirBounds) {
+    const Pixels png = slurp(fixture("rgba_3x2.png"));
+    const Pixels jpg = makeJpeg(24, 16, 3, {255, 255, 255}, {0, 0, 0});
+    struct Case {
+        const char* name;
+        const Pixels& bytes;
+        image::Bounds bounds;
+        bool decodes;
+    } cases[] = {
+        {"png at its bounds", png, {3, 2}, true},
+        {"png too wide", png, {2, 2}, false},
+        {"jpeg at its bounds", jpg, {24, 16}, true},
+        {"jpeg too tall", jpg, {24, 15}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs_.clear();
+        int w = 0, h = 0;
+        Pixels rgba;
+        EXPECT_EQ(image::decode(c.bytes, &w, &h, &rgba, true, c.bounds), c.decodes);
+        EXPECT_EQ(rgba.empty(), !c.decodes);
+        if (!c.decodes) {
+            EXPECT_TRUE(logged("here)"));
+        }
+    }
+
+    put("grows.png", png);
+    eng::Ref<Texture> t = Texture::fromFile("grows.png");
+    ASSERT_TRUE(t);
+    put("grows.png", jpg);
+    logs_.clear();
+    EXPECT_TRUE(t->pixels().empty());
+    EXPECT_TRUE(logged("size 24x16 refused (at most 3x2 here)"));
+}
+
 TEST_F(ImageTest, PngEncodeRoundTrip) {
     const int W = 5, H = 3;
     Pixels straight(W * H * 4);

@@ -301,6 +301,11 @@ TEST_F(ParticleTest, BadFilesLogAndYieldNothing) {
         {"type.plist", plistOf(with(steady(), {{"emitterType", "<integer>7</integer>"}})),
          "emitterType 7"},
         {"word.plist", plistOf(with(steady(), {{"speed", "<string>fast</string>"}})), "speed"},
+        // Past an int's range: clamped, not cast (undefined behaviour).
+        {"hugetype.plist", plistOf(with(steady(), {{"emitterType", real(1e30)}})),
+         "emitterType 2147483647"},
+        {"lowtype.plist", plistOf(with(steady(), {{"emitterType", real(-1e300)}})),
+         "emitterType -2147483648"},
     };
     for (auto& c : cases) {
         put(c.name, c.text);
@@ -317,6 +322,13 @@ TEST_F(ParticleTest, HugeCountsAreClamped) {
     auto ps = start(with(steady(), {{"maxParticles", real(1e9)}}));
     ASSERT_TRUE(ps);
     EXPECT_EQ(ps->config().maxParticles, ParticleConfig::kMaxParticles);
+    // Blend numbers past an int's range are no blend factors: the default stays.
+    ps = start(with(steady(), {{"blendFuncSource", real(1e30)},
+                               {"blendFuncDestination", real(-3e38)},
+                               {"speed", real(1e300)}}));
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(ps->config().blend, BlendMode::premultiplied());
+    EXPECT_TRUE(std::isfinite(ps->config().speed));
 }
 
 TEST_F(ParticleTest, TextureIsFoundBesideTheFileOrReplacedByASoftDot) {

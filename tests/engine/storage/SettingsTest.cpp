@@ -1,6 +1,10 @@
 #include "engine/storage/Settings.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <thread>
 
 #include "engine/assets/Files.h"
 #include "engine/trace/Trace.h"
@@ -106,6 +110,8 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
         "\"just text\"",
         std::string("\0\x01\x02garbage\xff", 12),
         "{\"a\": 1} trailing",
+        // Nested past the parser's limit: jsoncpp throws rather than reports.
+        "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}",
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
@@ -158,6 +164,52 @@ TEST_F(SettingsTest, DefaultPathIsInTheWritableDir) {
     s.setBool("firstTime", true);
     s.flush();
     EXPECT_TRUE(Settings(file()).getBool("firstTime"));
+}
+
+// Two threads flushing one store at once: every flush succeeds and the file is
+// always whole (a shared temp name made them truncate and rename each other's).
+TEST_F(SettingsTest, ConcurrentFlushesAllSucceedAndKeepTheFileWhole) {
+    Settings s(file());
+    s.setString("payload", std::string(20000, 'p'));
+    std::atomic<int> failed{0};
+    std::atomic<bool> stop{false};
+    auto flusher = [&](int id) {
+        for (int n = 0; n < 150; ++n) {
+            s.setInt("writer" + std::to_string(id), n);
+            if (!s.flush()) ++failed;
+        }
+    };
+    std::thread reader([&] {
+        while (!stop) {
+            std::string text = slurp(file());
+            if (!text.empty()) {
+                EXPECT_EQ(text.back(), '\n') << "a flush was seen half-written";
+            }
+        }
+    });
+    std::thread a(flusher, 1), b(flusher, 2);
+    a.join(), b.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    Settings again(file());
+    EXPECT_EQ(again.getInt("writer1", -1), 149);
+    EXPECT_EQ(again.getInt("writer2", -1), 149);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"settings.json"}));
+}
+
+// Temp files of writers that are gone are removed at load; a live writer's stay.
+TEST_F(SettingsTest, LoadRemovesTheTempFilesOfDeadWritersOnly) {
+    const std::string gone = std::to_string(INT_MAX - 1);  // beyond any pid in use
+    const std::string live = std::to_string(::getpid());
+    for (const std::string& tail :
+         {gone, gone + ".7", live + ".2", gone + ".x", std::string("abc")})
+        std::ofstream(file("settings.json.tmp." + tail)) << "partial";
+    Settings(file()).contains("x");
+    std::vector<std::string> kept = {"settings.json.tmp." + gone + ".x",
+                                     "settings.json.tmp." + live + ".2", "settings.json.tmp.abc"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entries(), kept);
 }
 
 }  // namespace
