@@ -139,15 +139,36 @@ void Director::step(float dt) {
     ++frames_;
 }
 
+namespace {
+constexpr size_t kLookAhead = 4;
+}
+
 void Director::tickNodes(float dt) {
-    // Refs keep nodes alive while callbacks remove or replace them.
-    std::vector<Ref<Node>> nodes;
-    nodes.reserve(ticking_.size());
-    for (Node* n : ticking_) nodes.emplace_back(n);
-    for (auto& n : nodes)
-        if (n->isRunning()) n->tickActions(dt, serial_);
-    for (auto& n : nodes)
-        if (n->isRunning()) n->tickTimers(dt, serial_);
+    // Walked by index, without taking handles: a node that leaves the list
+    // meanwhile (done, or destroyed by someone's callback) leaves a hole that
+    // is skipped and closed afterwards; nodes that join wait for the next step.
+    // A node keeps itself alive while its own callbacks run (Node::tickActions).
+    ++walking_;
+    size_t n = ticking_.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Nodes lie all over the heap: ask for the next ones while this one runs.
+        if (i + kLookAhead < n) Node::prefetch(ticking_[i + kLookAhead]);
+        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickActions(dt, serial_);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickTimers(dt, serial_);
+    if (--walking_ == 0 && holes_) closeHoles();
+}
+
+void Director::closeHoles() {
+    size_t to = 0;
+    for (Node* node : ticking_)
+        if (node) {
+            node->tickSlot = static_cast<int>(to);
+            ticking_[to++] = node;
+        }
+    ticking_.resize(to);
+    holes_ = false;
 }
 
 void Director::tickAdd(Node* node) {
@@ -159,10 +180,15 @@ void Director::tickAdd(Node* node) {
 void Director::tickRemove(Node* node) {
     int slot = node->tickSlot;
     if (slot < 0) return;
-    Node* last = ticking_.back();
-    ticking_[static_cast<size_t>(slot)] = last;
-    last->tickSlot = slot;
-    ticking_.pop_back();
+    if (walking_) {
+        ticking_[static_cast<size_t>(slot)] = nullptr;
+        holes_ = true;
+    } else {
+        Node* last = ticking_.back();
+        ticking_[static_cast<size_t>(slot)] = last;
+        last->tickSlot = slot;
+        ticking_.pop_back();
+    }
     node->tickSlot = -1;
 }
 

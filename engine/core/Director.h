@@ -98,6 +98,7 @@ class Director {
     Director();
     void applyPendingScene();
     void tickNodes(float dt);
+    void closeHoles();
     void setRunning(Ref<Scene> scene);
 
     Ref<Scene> running_, next_;
@@ -113,7 +114,9 @@ class Director {
     ResolutionPolicy policy_ = ResolutionPolicy::ShowAll;
     TouchDispatcher touches_;
     std::vector<Layer*> backLayers_;
-    std::vector<Node*> ticking_;
+    std::vector<Node*> ticking_;  // null: a hole left while the list is walked
+    int walking_ = 0;
+    bool holes_ = false;
     std::vector<std::pair<int, std::function<void(float)>>> hooks_;
     int nextHook_ = 1;
 };

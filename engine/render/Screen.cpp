@@ -25,14 +25,17 @@ Screen::~Screen() {
 void Screen::dropOffscreen() {
     if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
     if (offscreenColor_) glDeleteTextures(1, &offscreenColor_);
+    if (pictureFbo_) glDeleteFramebuffers(1, &pictureFbo_);
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
+    pictureFbo_ = pictureAttached_ = 0;
 }
 
 void Screen::replaceContext(Ref<GlContext> context) {
     renderer_.contextLost();
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
+    pictureFbo_ = pictureAttached_ = 0;
     context_ = std::move(context);
 }
 
@@ -89,9 +92,7 @@ bool Screen::screenshot(const std::string& path) {
     return true;
 }
 
-bool Screen::renderOffscreen(int width, int height, Color4F clear,
-                             const std::function<void(Drawer&)>& content,
-                             std::vector<uint8_t>* out) {
+bool Screen::offscreenSizeFits(int width, int height) {
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         log("screen: bad offscreen size %dx%d", width, height);
         return false;
@@ -103,6 +104,54 @@ bool Screen::renderOffscreen(int width, int height, Color4F clear,
         log("screen: offscreen size %dx%d is over the GPU's %d", width, height, maxSize);
         return false;
     }
+    return true;
+}
+
+bool Screen::renderToTexture(int width, int height, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             Ref<Texture>& picture) {
+    if (!offscreenSizeFits(width, height)) return false;
+    Ref<Texture> target = picture;
+    if (!target || !target->gpuOnly() || target->width() != width || target->height() != height)
+        target = Texture::onGpu(width, height, "snapshot");
+    uint32_t name = target ? renderer_.gpuPicture(*target) : 0;
+    if (!name) return false;
+    GLint outer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer);
+    if (!pictureFbo_) glGenFramebuffers(1, &pictureFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo_);
+    // Attached every time: a deleted texture's name may come back for another one.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (name != pictureAttached_) {
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            log("screen: picture framebuffer incomplete (0x%x)", status);
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outer));
+            pictureAttached_ = 0;
+            return false;
+        }
+        pictureAttached_ = name;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outer));
+    RenderTarget t;
+    t.framebuffer = pictureFbo_;
+    t.pixels = {float(width), float(height)};
+    t.viewport = {0, 0, float(width), float(height)};
+    // Upside down, so the texture's first row is the picture's top row, as in
+    // pictures loaded from files.
+    t.world = {0, float(height), float(width), -float(height)};
+    t.clear = clear;
+    if (!renderer_.begin(t)) return false;
+    if (content) content(renderer_);
+    renderer_.end();
+    picture = std::move(target);
+    return true;
+}
+
+bool Screen::renderOffscreen(int width, int height, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             std::vector<uint8_t>* out) {
+    if (!offscreenSizeFits(width, height)) return false;
     // One target is kept for the next picture of the same size (photos repeat).
     if (width != offscreenW_ || height != offscreenH_) {
         GLint outer = 0;
