@@ -110,14 +110,19 @@ bool Screen::offscreenSizeFits(int width, int height) {
 bool Screen::renderToTexture(int width, int height, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              Ref<Texture>& picture) {
-    if (!offscreenSizeFits(width, height)) return false;
+    // No GL queries here: each one waits for the driver to catch up.
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+        log("screen: bad offscreen size %dx%d", width, height);
+        return false;
+    }
+    if (!context_ || !context_->makeCurrent()) return false;
     Ref<Texture> target = picture;
     if (!target || !target->gpuOnly() || target->width() != width || target->height() != height)
         target = Texture::onGpu(width, height, "snapshot");
     uint32_t name = target ? renderer_.gpuPicture(*target) : 0;
     if (!name) return false;
-    GLint outer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer);
+    // What is gathered for the target drawn now goes there before the binding changes.
+    if (renderer_.drawing()) renderer_.flush();
     if (!pictureFbo_) glGenFramebuffers(1, &pictureFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo_);
     // Attached every time: a deleted texture's name may come back for another one.
@@ -126,13 +131,12 @@ bool Screen::renderToTexture(int width, int height, Color4F clear,
         GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             log("screen: picture framebuffer incomplete (0x%x)", status);
-            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outer));
+            glBindFramebuffer(GL_FRAMEBUFFER, context_->framebuffer());
             pictureAttached_ = 0;
             return false;
         }
         pictureAttached_ = name;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outer));
     RenderTarget t;
     t.framebuffer = pictureFbo_;
     t.pixels = {float(width), float(height)};
@@ -141,11 +145,14 @@ bool Screen::renderToTexture(int width, int height, Color4F clear,
     // pictures loaded from files.
     t.world = {0, float(height), float(width), -float(height)};
     t.clear = clear;
-    if (!renderer_.begin(t)) return false;
-    if (content) content(renderer_);
-    renderer_.end();
-    picture = std::move(target);
-    return true;
+    bool ok = renderer_.begin(t);
+    if (ok) {
+        if (content) content(renderer_);
+        renderer_.end();  // back to the target drawn before, if any
+    }
+    if (!renderer_.drawing()) glBindFramebuffer(GL_FRAMEBUFFER, context_->framebuffer());
+    if (ok) picture = std::move(target);
+    return ok;
 }
 
 bool Screen::renderOffscreen(int width, int height, Color4F clear,
