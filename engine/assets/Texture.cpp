@@ -54,9 +54,18 @@ Ref<Texture> Texture::fromPixels(int width, int height, std::vector<uint8_t> rgb
 
 const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
-    decoded_ = true;
     int w = 0, h = 0;
-    if (!image::decodeFile(path_, &w, &h, &pixels_)) {
+    std::vector<uint8_t> rgba;
+    bool ok = image::decodeFile(path_, &w, &h, &rgba);
+    adoptDecoded(ok, w, h, std::move(rgba));
+    return pixels_;
+}
+
+void Texture::adoptDecoded(bool ok, int w, int h, std::vector<uint8_t> rgba) const {
+    if (decoded_) return;
+    decoded_ = true;
+    pixels_ = std::move(rgba);
+    if (!ok) {
         log("texture: cannot decode \"%s\"", label().c_str());
         Files::shared().noteMiss(file_);
         pixels_.clear();
@@ -66,7 +75,6 @@ const std::vector<uint8_t>& Texture::pixels() const {
         Files::shared().noteMiss(file_);
         pixels_.clear();
     }
-    return pixels_;
 }
 
 bool Texture::setPixels(std::vector<uint8_t> rgba) {

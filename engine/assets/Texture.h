@@ -38,6 +38,11 @@ class Texture : public Object {
     // failed (logged and counted as an asset miss, once).
     const std::vector<uint8_t>& pixels() const;
     bool pixelsLoaded() const { return decoded_; }
+    // Decoding in two halves, for decoding on another thread: the file to
+    // decode (empty when there is nothing to decode), then, back on the drawing
+    // thread, image::decodeFile's result taken as pixels() would take it.
+    const std::string& pendingDecode() const { return decoded_ ? kNothing : path_; }
+    void adoptDecoded(bool ok, int width, int height, std::vector<uint8_t> rgba) const;
     // Replaces the pixels, e.g. a render target read back. Refused (logged, false)
     // unless the buffer is width * height * 4 bytes.
     bool setPixels(std::vector<uint8_t> rgba);
@@ -64,6 +69,7 @@ class Texture : public Object {
     static std::vector<Released> takeReleased(uint32_t generation);
 
   private:
+    static inline const std::string kNothing;
     int width_ = 0, height_ = 0;
     std::string file_, path_, label_;
     mutable std::vector<uint8_t> pixels_;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/assets/Texture.h"
 
 namespace eng {
@@ -23,6 +27,13 @@ std::vector<Texture::Released>& pending() {
     static auto* list = new std::vector<Texture::Released>;
     return *list;
 }
+
+#if defined(__GLIBC__)
+// Pictures are megabytes each and come and go with the screens. glibc would
+// start keeping such blocks in its heap after the first few are freed, and the
+// heap then only grows; a fixed threshold gives every one back when freed.
+[[maybe_unused]] const bool kPictureBuffersReturn = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+#endif
 
 }  // namespace
 

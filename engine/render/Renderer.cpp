@@ -254,6 +254,7 @@ void Renderer::end() {
 }
 
 void Renderer::deleteReleased() {
+    bool deleted = false;
     for (const Texture::Released& r : Texture::takeReleased(generation_)) {
         auto it = resident_.find(r.name);
         if (it == resident_.end() || it->second.owner != r.owner) continue;
@@ -261,7 +262,11 @@ void Renderer::deleteReleased() {
         glDeleteTextures(1, &name);
         resident_.erase(it);
         forgetLastBound();
+        deleted = true;
     }
+    // Drivers free a deleted texture's memory once the commands that used it
+    // have gone out.
+    if (deleted) glFlush();
 }
 
 void Renderer::evictStale() {

@@ -6,6 +6,8 @@
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/scene/ScenePictures.h"
+#include "engine/scene/TransitionScene.h"
 
 namespace eng {
 
@@ -51,10 +53,19 @@ bool Screen::drawFrame() {
     t.viewport = d.viewport();
     t.world = {0, 0, d.designSize().width, d.designSize().height};
     t.clear = {0, 0, 0, 1};
+    decodeNewScene();
     if (!renderer_.begin(t)) return false;
     d.draw(renderer_);
     renderer_.end();
     return true;
+}
+
+void Screen::decodeNewScene() {
+    Scene* running = Director::shared().runningScene();
+    if (running == decodedFor_) return;
+    decodedFor_ = running;
+    auto* t = dynamic_cast<TransitionScene*>(running);
+    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr});
 }
 
 bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {

@@ -8,6 +8,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Graphics.h"
+#include "engine/scene/Scene.h"
 
 namespace eng {
 
@@ -44,12 +45,15 @@ class Screen : public Graphics {
 
   private:
     void dropOffscreen();
+    // A scene not drawn before gets its pictures decoded all at once, in parallel.
+    void decodeNewScene();
     bool offscreenSizeFits(int width, int height);
     Ref<GlContext> context_;
     Renderer renderer_;  // after context_: destroyed first, while the context lives
     uint32_t offscreenFbo_ = 0, offscreenColor_ = 0;
     int offscreenW_ = 0, offscreenH_ = 0;
     uint32_t pictureFbo_ = 0, pictureAttached_ = 0;  // draws into GPU-only pictures
+    const Scene* decodedFor_ = nullptr;  // compared only
 };
 
 }  // namespace eng
