@@ -139,10 +139,6 @@ void Director::step(float dt) {
     ++frames_;
 }
 
-namespace {
-constexpr size_t kLookAhead = 4;
-}
-
 void Director::tickNodes(float dt) {
     // Walked by index, without taking handles: a node that leaves the list
     // meanwhile (done, or destroyed by someone's callback) leaves a hole that
@@ -150,24 +146,31 @@ void Director::tickNodes(float dt) {
     // A node keeps itself alive while its own callbacks run (Node::tickActions).
     ++walking_;
     size_t n = ticking_.size();
+    // What each node has is kept beside the list, so a pass touches only the
+    // nodes it has work for. Nodes lie all over the heap: the next ones are
+    // asked for while this one runs.
     for (size_t i = 0; i < n; ++i) {
-        // Nodes lie all over the heap: ask for the next ones while this one runs.
-        if (i + kLookAhead < n) Node::prefetch(ticking_[i + kLookAhead]);
+        if (i + 4 < n && (kinds_[i + 4] & kActions)) Node::prefetch(ticking_[i + 4]);
+        if (!(kinds_[i] & kActions)) continue;
         if (Node* node = ticking_[i]; node && node->isRunning()) node->tickActions(dt, serial_);
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        if (!(kinds_[i] & kTimers)) continue;
         if (Node* node = ticking_[i]; node && node->isRunning()) node->tickTimers(dt, serial_);
+    }
     if (--walking_ == 0 && holes_) closeHoles();
 }
 
 void Director::closeHoles() {
     size_t to = 0;
-    for (Node* node : ticking_)
-        if (node) {
+    for (size_t i = 0; i < ticking_.size(); ++i)
+        if (Node* node = ticking_[i]) {
             node->tickSlot = static_cast<int>(to);
+            kinds_[to] = kinds_[i];
             ticking_[to++] = node;
         }
     ticking_.resize(to);
+    kinds_.resize(to);
     holes_ = false;
 }
 
@@ -175,6 +178,13 @@ void Director::tickAdd(Node* node) {
     if (node->tickSlot >= 0) return;
     node->tickSlot = static_cast<int>(ticking_.size());
     ticking_.push_back(node);
+    kinds_.push_back(kActions | kTimers);  // until the node says which
+}
+
+void Director::tickKinds(Node* node, bool actions, bool timers) {
+    if (node->tickSlot < 0) return;
+    kinds_[static_cast<size_t>(node->tickSlot)] =
+        static_cast<uint8_t>((actions ? kActions : 0) | (timers ? kTimers : 0));
 }
 
 void Director::tickRemove(Node* node) {
@@ -182,12 +192,15 @@ void Director::tickRemove(Node* node) {
     if (slot < 0) return;
     if (walking_) {
         ticking_[static_cast<size_t>(slot)] = nullptr;
+        kinds_[static_cast<size_t>(slot)] = 0;
         holes_ = true;
     } else {
         Node* last = ticking_.back();
         ticking_[static_cast<size_t>(slot)] = last;
+        kinds_[static_cast<size_t>(slot)] = kinds_.back();
         last->tickSlot = slot;
         ticking_.pop_back();
+        kinds_.pop_back();
     }
     node->tickSlot = -1;
 }

@@ -214,10 +214,12 @@ void Node::onExit() {
 
 void Node::updateTicking() {
     bool want = !actions_.empty() || !timers_.empty();
+    Director& d = Director::shared();
     if (want && tickSlot < 0)
-        Director::shared().tickAdd(this);
+        d.tickAdd(this);
     else if (!want && tickSlot >= 0)
-        Director::shared().tickRemove(this);
+        d.tickRemove(this);
+    if (tickSlot >= 0) d.tickKinds(this, !actions_.empty(), !timers_.empty());
 }
 
 Ref<Action> Node::run(Ref<Action> action) {
