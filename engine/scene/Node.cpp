@@ -401,7 +401,8 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
         kids[i]->visit(drawer, world, childOpacity, childColor);
     draw(drawer, world, op, col);
     for (; i < kids.size(); ++i) {
-        if (i + 4 < kids.size()) prefetch(kids[i + 4].get());
+        // Drawing reads a sprite's own fields too, beyond the node's.
+        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), 384);
         kids[i]->visit(drawer, world, childOpacity, childColor);
     }
 }
