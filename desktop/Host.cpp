@@ -189,6 +189,13 @@ bool Host::LazyGraphics::renderOffscreen(int w, int h, Color4F clear,
     return s && s->renderOffscreen(w, h, clear, content, out);
 }
 
+bool Host::LazyGraphics::renderToTexture(int w, int h, Color4F clear,
+                                         const std::function<void(Drawer&)>& content,
+                                         Ref<Texture>& picture) {
+    Screen* s = host->screen();
+    return s && s->renderToTexture(w, h, clear, content, picture);
+}
+
 bool Host::LazyGraphics::captureFrame(int* w, int* h, std::vector<uint8_t>* out) {
     Screen* s = host->screen();
     return s && s->captureFrame(w, h, out);

@@ -37,7 +37,8 @@ void TimedAction::step(float dt) {
         dt = 0;
     }
     // A callback inside may make the node drop this action; finish the step first.
-    Ref<TimedAction> keep(this);
+    Ref<TimedAction> keep;
+    if (callsOut_) keep = Ref<TimedAction>(this);
     stepped_ = true;
     elapsed_ += dt;
     updateTime(elapsed_ + kEpsilon >= duration_ ? duration_ : elapsed_);

@@ -27,6 +27,9 @@ class Action : public Object {
     bool isRunning() const { return target_ != nullptr; }
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
+    // False when a step runs only the engine's own code (no callbacks), so it
+    // cannot free its node or itself: such steps are taken without handles.
+    bool callsOut() const { return callsOut_; }
 
   protected:
     Action() = default;
@@ -37,6 +40,7 @@ class Action : public Object {
     Node* target_ = nullptr;  // the node owns its actions, so this never dangles while running
     int tag_ = -1;
     unsigned run_ = 0;  // bumped by every start
+    bool callsOut_ = true;
 };
 
 // An action with a duration whose effect is a function of progress t in 0..1

@@ -13,7 +13,9 @@ namespace {
 class Flipbook : public TimedAction {
   public:
     explicit Flipbook(Ref<Animation> animation)
-        : TimedAction(animation->duration()), animation_(std::move(animation)) {}
+        : TimedAction(animation->duration()), animation_(std::move(animation)) {
+        callsOut_ = false;
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);

@@ -43,6 +43,10 @@ std::vector<Ref<TimedAction>> timedParts(const std::vector<Ref<Action>>& parts, 
     return out;
 }
 
+bool anyCallsOut(const std::vector<Ref<TimedAction>>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [](auto& p) { return p->callsOut(); });
+}
+
 Ref<TimedAction> timedOrNull(const Ref<Action>& action, const char* who) {
     if (!action) {
         log("action: %s of nothing; it does nothing", who);
@@ -53,14 +57,36 @@ Ref<TimedAction> timedOrNull(const Ref<Action>& action, const char* who) {
     return timed;
 }
 
+// A composite's parts: a few are kept inside the composite itself, so stepping
+// it does not reach into another block of memory.
+template <class P, size_t N = 3>
+class PartList {
+  public:
+    explicit PartList(size_t n) : n_(n) {
+        if (n > N) more_.resize(n);
+    }
+    size_t size() const { return n_; }
+    P& operator[](size_t i) { return n_ <= N ? inline_[i] : more_[i]; }
+    const P& operator[](size_t i) const { return n_ <= N ? inline_[i] : more_[i]; }
+    P* begin() { return n_ <= N ? inline_ : more_.data(); }
+    P* end() { return begin() + n_; }
+
+  private:
+    size_t n_;
+    P inline_[N];
+    std::vector<P> more_;
+};
+
 class Chain : public TimedAction {
   public:
     explicit Chain(std::vector<Ref<TimedAction>> parts)
-        : TimedAction(total(parts)), parts_(std::move(parts)) {
+        : TimedAction(total(parts)), parts_(parts.size()) {
+        callsOut_ = anyCallsOut(parts);
         double at = 0;
-        for (auto& p : parts_) {
-            starts_.push_back(at);
-            at += p->duration();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            double length = parts[i]->duration();
+            parts_[i] = {std::move(parts[i]), at, length};
+            at += length;
         }
     }
 
@@ -82,13 +108,14 @@ class Chain : public TimedAction {
         unsigned run = run_;
         time = std::clamp(time, 0.0, duration_);
         while (index_ < parts_.size()) {
-            TimedAction* part = parts_[index_].get();
+            const Part& p = parts_[index_];
+            TimedAction* part = p.action.get();
             if (!active_) {
                 part->start(target_);
                 active_ = true;
             }
-            double local = time - starts_[index_];
-            double length = part->duration();
+            double local = time - p.start;
+            double length = p.length;
             if (local + kEps < length) {
                 part->updateTime(std::max(local, 0.0));
                 return;
@@ -110,11 +137,14 @@ class Chain : public TimedAction {
     void stopPart() {
         if (!active_) return;
         active_ = false;
-        parts_[index_]->stop();
+        parts_[index_].action->stop();
     }
 
-    std::vector<Ref<TimedAction>> parts_;
-    std::vector<double> starts_;
+    struct Part {
+        Ref<TimedAction> action;
+        double start = 0, length = 0;  // lengths never change once made
+    };
+    PartList<Part> parts_;
     size_t index_ = 0;
     bool active_ = false;  // parts_[index_] has been started and not stopped
 };
@@ -122,7 +152,13 @@ class Chain : public TimedAction {
 class Parallel : public TimedAction {
   public:
     explicit Parallel(std::vector<Ref<TimedAction>> parts)
-        : TimedAction(longest(parts)), parts_(std::move(parts)), state_(parts_.size(), kIdle) {}
+        : TimedAction(longest(parts)), parts_(parts.size()) {
+        callsOut_ = anyCallsOut(parts);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            double length = parts[i]->duration();
+            parts_[i] = {std::move(parts[i]), length, kIdle};
+        }
+    }
 
     void start(Node* target) override {
         stopParts();
@@ -139,18 +175,18 @@ class Parallel : public TimedAction {
         unsigned run = run_;
         time = std::clamp(time, 0.0, duration_);
         for (size_t i = 0; i < parts_.size(); ++i) {
-            if (state_[i] == kFinished) continue;
-            TimedAction* part = parts_[i].get();
-            if (state_[i] == kIdle) {
+            Part& p = parts_[i];
+            if (p.state == kFinished) continue;
+            TimedAction* part = p.action.get();
+            if (p.state == kIdle) {
                 part->start(target_);
-                state_[i] = kRunning;
+                p.state = kRunning;
             }
-            double length = part->duration();
-            bool ends = time + kEps >= length;
-            part->updateTime(ends ? length : time);
+            bool ends = time + kEps >= p.length;
+            part->updateTime(ends ? p.length : time);
             if (interrupted(run)) return;
             if (ends) {
-                state_[i] = kFinished;
+                parts_[i].state = kFinished;
                 part->stop();
             }
         }
@@ -165,14 +201,18 @@ class Parallel : public TimedAction {
         return most;
     }
     void stopParts() {
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            if (state_[i] == kRunning) parts_[i]->stop();
-            state_[i] = kIdle;
+        for (auto& p : parts_) {
+            if (p.state == kRunning) p.action->stop();
+            p.state = kIdle;
         }
     }
 
-    std::vector<Ref<TimedAction>> parts_;
-    std::vector<uint8_t> state_;
+    struct Part {
+        Ref<TimedAction> action;
+        double length = 0;
+        uint8_t state = kIdle;
+    };
+    PartList<Part> parts_;
 };
 
 // `rounds` rounds of the body, or endless.
@@ -184,7 +224,9 @@ class Loop : public TimedAction {
                                     : double(rounds) * body->duration()),
           body_(std::move(body)),
           rounds_(rounds),
-          endless_(endless) {}
+          endless_(endless) {
+        callsOut_ = body_->callsOut();
+    }
 
     void start(Node* target) override {
         stopBody();

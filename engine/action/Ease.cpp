@@ -74,7 +74,9 @@ namespace {
 class Eased : public TimedAction {
   public:
     Eased(Ref<TimedAction> inner, std::function<double(double)> curve)
-        : TimedAction(inner->duration()), inner_(std::move(inner)), curve_(std::move(curve)) {}
+        : TimedAction(inner->duration()), inner_(std::move(inner)), curve_(std::move(curve)) {
+        callsOut_ = inner_->callsOut();
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);

@@ -10,7 +10,11 @@ namespace {
 
 class Instant : public TimedAction {
   public:
-    explicit Instant(std::function<void(Node*)> fn) : TimedAction(0), fn_(std::move(fn)) {}
+    // `callsOut`: fn runs code from outside the engine (it may free the node).
+    explicit Instant(std::function<void(Node*)> fn, bool callsOut = true)
+        : TimedAction(0), fn_(std::move(fn)) {
+        callsOut_ = callsOut;
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);
@@ -20,7 +24,8 @@ class Instant : public TimedAction {
         if (fired_ || !target_ || !fn_) return;
         fired_ = true;
         // The function may take the node out of its tree (and so release it).
-        Ref<Node> keep(target_);
+        Ref<Node> keep;
+        if (callsOut_) keep = Ref<Node>(target_);
         fn_(target_);
     }
 
@@ -32,13 +37,13 @@ class Instant : public TimedAction {
 }  // namespace
 
 Timed show() {
-    return make<Instant>([](Node* n) { n->setVisible(true); });
+    return make<Instant>([](Node* n) { n->setVisible(true); }, false);
 }
 Timed hide() {
-    return make<Instant>([](Node* n) { n->setVisible(false); });
+    return make<Instant>([](Node* n) { n->setVisible(false); }, false);
 }
 Timed place(Vec2 position) {
-    return make<Instant>([position](Node* n) { n->setPosition(position); });
+    return make<Instant>([position](Node* n) { n->setPosition(position); }, false);
 }
 Timed flipX(bool flipped) {
     return make<Instant>([flipped](Node* n) {
@@ -46,7 +51,7 @@ Timed flipX(bool flipped) {
             sprite->setFlipX(flipped);
         else
             log("action: flipX needs a sprite, not a %s", n->typeName().c_str());
-    });
+    }, false);
 }
 Timed call(std::function<void()> fn) {
     if (!fn) log("action: call without a function; it does nothing");

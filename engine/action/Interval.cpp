@@ -20,7 +20,9 @@ Vec2 lerp(Vec2 a, Vec2 b, float t) {
 // absolute ones ("To") own the position and end exactly on the target.
 class Path : public TimedAction {
   public:
-    Path(float duration, bool relative) : TimedAction(duration), relative_(relative) {}
+    Path(float duration, bool relative) : TimedAction(duration), relative_(relative) {
+        callsOut_ = false;
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);
@@ -108,7 +110,9 @@ class Bezier : public Path {
 class Scale : public TimedAction {
   public:
     Scale(float duration, float sx, float sy, bool relative)
-        : TimedAction(duration), value_(sx, sy), relative_(relative) {}
+        : TimedAction(duration), value_(sx, sy), relative_(relative) {
+        callsOut_ = false;
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);
@@ -130,7 +134,9 @@ class Scale : public TimedAction {
 class Rotate : public TimedAction {
   public:
     Rotate(float duration, float degrees, bool relative)
-        : TimedAction(duration), value_(degrees), relative_(relative) {}
+        : TimedAction(duration), value_(degrees), relative_(relative) {
+        callsOut_ = false;
+    }
 
     void start(Node* target) override {
         TimedAction::start(target);
@@ -150,6 +156,7 @@ class Rotate : public TimedAction {
 class Fade : public TimedAction {
   public:
     Fade(float duration, int opacity) : TimedAction(duration) {
+        callsOut_ = false;
         if (opacity < 0 || opacity > 255) {
             log("action: opacity %d outside 0..255; clamped", opacity);
             opacity = std::clamp(opacity, 0, 255);
@@ -174,7 +181,7 @@ class Fade : public TimedAction {
 
 class Wait : public TimedAction {
   public:
-    explicit Wait(float duration) : TimedAction(duration) {}
+    explicit Wait(float duration) : TimedAction(duration) { callsOut_ = false; }
     void update(float) override {}
 };
 

@@ -54,10 +54,19 @@ Ref<Texture> Texture::fromPixels(int width, int height, std::vector<uint8_t> rgb
 
 const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
-    decoded_ = true;
     int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
     // No larger than its header said: a file grown since cannot take more memory.
-    if (!image::decodeFile(path_, &w, &h, &pixels_, true, {width_, height_})) {
+    bool ok = image::decodeFile(path_, &w, &h, &rgba, true, decodeBounds());
+    adoptDecoded(ok, w, h, std::move(rgba));
+    return pixels_;
+}
+
+void Texture::adoptDecoded(bool ok, int w, int h, std::vector<uint8_t> rgba) const {
+    if (decoded_) return;
+    decoded_ = true;
+    pixels_ = std::move(rgba);
+    if (!ok) {
         log("texture: cannot decode \"%s\"", label().c_str());
         Files::shared().noteMiss(file_);
         pixels_.clear();
@@ -67,7 +76,6 @@ const std::vector<uint8_t>& Texture::pixels() const {
         Files::shared().noteMiss(file_);
         pixels_.clear();
     }
-    return pixels_;
 }
 
 bool Texture::setPixels(std::vector<uint8_t> rgba) {

@@ -21,6 +21,10 @@ class Texture : public Object {
     // when the size is not positive or the buffer is not width * height * 4 bytes.
     static Ref<Texture> fromPixels(int width, int height, std::vector<uint8_t> rgba,
                                    std::string label = "");
+    // A picture drawn on the GPU and kept there: it has a size but no pixels
+    // in memory (pixels() is empty). Null when the size is not positive.
+    static Ref<Texture> onGpu(int width, int height, std::string label);
+    bool gpuOnly() const { return gpuOnly_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -34,6 +38,13 @@ class Texture : public Object {
     // failed (logged and counted as an asset miss, once).
     const std::vector<uint8_t>& pixels() const;
     bool pixelsLoaded() const { return decoded_; }
+    // Decoding in two halves, for decoding on another thread: the file to
+    // decode (empty when there is nothing to decode), then, back on the drawing
+    // thread, image::decodeFile's result taken as pixels() would take it.
+    const std::string& pendingDecode() const { return decoded_ ? kNothing : path_; }
+    void adoptDecoded(bool ok, int width, int height, std::vector<uint8_t> rgba) const;
+    // A decode may grow no larger than the size the header gave at load.
+    image::Bounds decodeBounds() const { return {width_, height_}; }
     // Replaces the pixels, e.g. a render target read back. Refused (logged, false)
     // unless the buffer is width * height * 4 bytes.
     bool setPixels(std::vector<uint8_t> rgba);
@@ -48,12 +59,24 @@ class Texture : public Object {
     bool smooth = true;  // linear filtering
 
     Texture() = default;
+    ~Texture() override;
+
+    // The GPU names of textures destroyed since the last call with this
+    // generation, for the renderer that made them to delete. `owner` is only
+    // compared, never dereferenced.
+    struct Released {
+        uint32_t name, generation;
+        const Texture* owner;
+    };
+    static std::vector<Released> takeReleased(uint32_t generation);
 
   private:
+    static inline const std::string kNothing;
     int width_ = 0, height_ = 0;
     std::string file_, path_, label_;
     mutable std::vector<uint8_t> pixels_;
     mutable bool decoded_ = false;
+    bool gpuOnly_ = false;
     uint32_t version_ = 1;
 };
 

@@ -140,29 +140,68 @@ void Director::step(float dt) {
 }
 
 void Director::tickNodes(float dt) {
-    // Refs keep nodes alive while callbacks remove or replace them.
-    std::vector<Ref<Node>> nodes;
-    nodes.reserve(ticking_.size());
-    for (Node* n : ticking_) nodes.emplace_back(n);
-    for (auto& n : nodes)
-        if (n->isRunning()) n->tickActions(dt, serial_);
-    for (auto& n : nodes)
-        if (n->isRunning()) n->tickTimers(dt, serial_);
+    // Walked by index, without taking handles: a node that leaves the list
+    // meanwhile (done, or destroyed by someone's callback) leaves a hole that
+    // is skipped and closed afterwards; nodes that join wait for the next step.
+    // A node keeps itself alive while its own callbacks run (Node::tickActions).
+    ++walking_;
+    size_t n = ticking_.size();
+    // What each node has is kept beside the list, so a pass touches only the
+    // nodes it has work for. Nodes lie all over the heap: the next ones are
+    // asked for while this one runs.
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 4 < n && (kinds_[i + 4] & kActions)) Node::prefetch(ticking_[i + 4]);
+        if (!(kinds_[i] & kActions)) continue;
+        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickActions(dt, serial_);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!(kinds_[i] & kTimers)) continue;
+        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickTimers(dt, serial_);
+    }
+    if (--walking_ == 0 && holes_) closeHoles();
+}
+
+void Director::closeHoles() {
+    size_t to = 0;
+    for (size_t i = 0; i < ticking_.size(); ++i)
+        if (Node* node = ticking_[i]) {
+            node->tickSlot = static_cast<int>(to);
+            kinds_[to] = kinds_[i];
+            ticking_[to++] = node;
+        }
+    ticking_.resize(to);
+    kinds_.resize(to);
+    holes_ = false;
 }
 
 void Director::tickAdd(Node* node) {
     if (node->tickSlot >= 0) return;
     node->tickSlot = static_cast<int>(ticking_.size());
     ticking_.push_back(node);
+    kinds_.push_back(kActions | kTimers);  // until the node says which
+}
+
+void Director::tickKinds(Node* node, bool actions, bool timers) {
+    if (node->tickSlot < 0) return;
+    kinds_[static_cast<size_t>(node->tickSlot)] =
+        static_cast<uint8_t>((actions ? kActions : 0) | (timers ? kTimers : 0));
 }
 
 void Director::tickRemove(Node* node) {
     int slot = node->tickSlot;
     if (slot < 0) return;
-    Node* last = ticking_.back();
-    ticking_[static_cast<size_t>(slot)] = last;
-    last->tickSlot = slot;
-    ticking_.pop_back();
+    if (walking_) {
+        ticking_[static_cast<size_t>(slot)] = nullptr;
+        kinds_[static_cast<size_t>(slot)] = 0;
+        holes_ = true;
+    } else {
+        Node* last = ticking_.back();
+        ticking_[static_cast<size_t>(slot)] = last;
+        kinds_[static_cast<size_t>(slot)] = kinds_.back();
+        last->tickSlot = slot;
+        ticking_.pop_back();
+        kinds_.pop_back();
+    }
     node->tickSlot = -1;
 }
 

@@ -2,6 +2,7 @@
 // Runs the scenes: the running scene, replacement at the frame boundary, pause
 // and resume, the explicit clock, the design resolution and its policies, and
 // the dispatch of touches and the back key.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ class Director {
     // Internal: nodes with actions or timers.
     void tickAdd(Node* node);
     void tickRemove(Node* node);
+    // Whether a ticking node has actions, timers (either may still be there but stopped).
+    void tickKinds(Node* node, bool actions, bool timers);
 
     // Forgets every scene, hook and registration (tests; before the host exits).
     void reset();
@@ -98,6 +101,7 @@ class Director {
     Director();
     void applyPendingScene();
     void tickNodes(float dt);
+    void closeHoles();
     void setRunning(Ref<Scene> scene);
 
     Ref<Scene> running_, next_;
@@ -113,7 +117,11 @@ class Director {
     ResolutionPolicy policy_ = ResolutionPolicy::ShowAll;
     TouchDispatcher touches_;
     std::vector<Layer*> backLayers_;
-    std::vector<Node*> ticking_;
+    std::vector<Node*> ticking_;  // null: a hole left while the list is walked
+    enum : uint8_t { kActions = 1, kTimers = 2 };
+    std::vector<uint8_t> kinds_;  // beside ticking_: what each node has
+    int walking_ = 0;
+    bool holes_ = false;
     std::vector<std::pair<int, std::function<void(float)>>> hooks_;
     int nextHook_ = 1;
 };

@@ -65,10 +65,18 @@ void PageCurl::bend(float t) {
     }
     for (Triangle& tri : triangles_)
         tri.height = heights_[tri.a] + heights_[tri.b] + heights_[tri.c];
-    std::stable_sort(triangles_.begin(), triangles_.end(),
-                     [](const Triangle& a, const Triangle& b) { return a.height < b.height; });
-    indices_.clear();
-    for (const Triangle& tri : triangles_) indices_.insert(indices_.end(), {tri.a, tri.b, tri.c});
+    // A stable sort by height. From one frame to the next the order barely
+    // changes, so insertion into the order of the frame before is quick, and
+    // it needs no memory of its own.
+    for (size_t i = 1; i < triangles_.size(); ++i) {
+        Triangle tri = triangles_[i];
+        size_t j = i;
+        for (; j > 0 && tri.height < triangles_[j - 1].height; --j) triangles_[j] = triangles_[j - 1];
+        triangles_[j] = tri;
+    }
+    indices_.resize(triangles_.size() * 3);
+    uint16_t* out = indices_.data();
+    for (const Triangle& tri : triangles_) *out++ = tri.a, *out++ = tri.b, *out++ = tri.c;
 }
 
 }  // namespace eng

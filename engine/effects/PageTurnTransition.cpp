@@ -27,8 +27,13 @@ void PageTurnTransition::drawTransition(Drawer& drawer, const Affine& world, flo
     Size design = Director::shared().designSize();
     if (!curl_ || !(curl_->page() == design)) curl_ = std::make_unique<PageCurl>(design);
     int w = int(std::ceil(design.width)), h = int(std::ceil(design.height));
-    bool pictured = !Snapshot::busy() && page_.take(w, h, {0, 0, 0, 1}, [&](Drawer& d) {
-        drawScene(page, d, Affine::scaling(w / design.width, h / design.height));
+    // Two captures at most, so the drawing function needs no memory of its own.
+    struct PageShot {
+        Scene* page;
+        Affine toPicture;
+    } shot{page, Affine::scaling(w / design.width, h / design.height)};
+    bool pictured = !Snapshot::busy() && page_.take(w, h, {0, 0, 0, 1}, [this, &shot](Drawer& d) {
+        drawScene(shot.page, d, shot.toPicture);
     });
     if (!pictured) {
         // Only the part of the page before the fold, where it crosses the middle.

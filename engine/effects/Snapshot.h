@@ -1,7 +1,8 @@
 #pragma once
 // A picture of some drawing, made offscreen through the registered Graphics
 // and kept in one texture that is refilled each time (so the GPU side keeps one
-// texture, not one a frame). Without a graphics device nothing is taken.
+// texture, not one a frame); on a GPU it never leaves it. Without a graphics
+// device nothing is taken.
 #include <functional>
 
 #include "engine/assets/Texture.h"

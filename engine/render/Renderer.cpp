@@ -19,7 +19,10 @@ namespace {
 // uploaded by one renderer (or an earlier context) is never taken for current.
 std::atomic<uint32_t> nextGeneration{1};
 
-constexpr size_t kMaxVertices = 65536;  // 16-bit indices
+constexpr size_t kMaxMeshVertices = 65536;  // a mesh's own indices are 16-bit
+constexpr size_t kMaxNarrowVertices = 65536;
+// With 32-bit indices a batch is bounded only to keep one buffer upload sane.
+constexpr size_t kMaxWideVertices = size_t(1) << 22;
 
 const char* kVertexShader = R"(
 attribute vec2 aPos;
@@ -114,6 +117,7 @@ void Renderer::contextLost() {
     program_ = vbo_ = ibo_ = white_ = 0;
     generation_ = 0;
     resident_.clear();
+    forgetLastBound();
     verts_.clear();
     indices_.clear();
     batchOpen_ = false;
@@ -165,8 +169,12 @@ bool Renderer::ensureGl() {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     maxTextureSize_ = maxSize > 0 ? maxSize : 2048;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    wideIndices_ = extensions && std::strstr(extensions, "GL_OES_element_index_uint");
+    maxBatchVertices_ = wideIndices_ ? kMaxWideVertices : kMaxNarrowVertices;
     generation_ = nextGeneration.fetch_add(1);
     resident_.clear();
+    forgetLastBound();
     glBlendKnown_ = false;
     return true;
 }
@@ -176,6 +184,7 @@ bool Renderer::begin(const RenderTarget& target) {
     if (targets_.empty()) {
         stats_ = {};
         ++frame_;
+        forgetLastBound();
     } else {
         flush();  // what is gathered belongs to the outer target
     }
@@ -240,10 +249,28 @@ void Renderer::end() {
         return;
     }
     last_ = stats_;
+    deleteReleased();
     if (frame_ % 60 == 0) evictStale();
 }
 
+void Renderer::deleteReleased() {
+    bool deleted = false;
+    for (const Texture::Released& r : Texture::takeReleased(generation_)) {
+        auto it = resident_.find(r.name);
+        if (it == resident_.end() || it->second.owner != r.owner) continue;
+        GLuint name = r.name;
+        glDeleteTextures(1, &name);
+        resident_.erase(it);
+        forgetLastBound();
+        deleted = true;
+    }
+    // Drivers free a deleted texture's memory once the commands that used it
+    // have gone out.
+    if (deleted) glFlush();
+}
+
 void Renderer::evictStale() {
+    forgetLastBound();
     for (auto it = resident_.begin(); it != resident_.end();) {
         if (frame_ - it->second.lastUse > evictAfter_) {
             GLuint name = it->first;
@@ -258,6 +285,11 @@ void Renderer::evictStale() {
 uint32_t Renderer::bind(const Texture* t) {
     if (!t) return white_;
     uint32_t name = t->gpuName;
+    // The same texture as the quad before, unchanged and still ours: already
+    // marked as used this frame (lastBound_ is forgotten at every begin).
+    if (t == lastBound_ && name == lastName_ && t->gpuVersion == lastVersion_ &&
+        t->version() == lastVersion_ && t->gpuGeneration == generation_)
+        return name;
     if (t->gpuGeneration == generation_) {
         if (name == 0) {
             // Known to be unusable at this version (logged once).
@@ -266,7 +298,10 @@ uint32_t Renderer::bind(const Texture* t) {
             auto it = resident_.find(name);
             if (it != resident_.end() && it->second.owner == t) {
                 it->second.lastUse = frame_;
-                if (t->gpuVersion == t->version()) return name;
+                if (t->gpuVersion == t->version()) {
+                    lastBound_ = t, lastName_ = name, lastVersion_ = t->gpuVersion;
+                    return name;
+                }
             } else {
                 name = 0;  // evicted, or the name went to another texture
             }
@@ -275,6 +310,7 @@ uint32_t Renderer::bind(const Texture* t) {
         name = 0;
     }
 
+    if (t->gpuOnly()) return 0;  // not drawn into since the context began: nothing to show
     int w = t->width(), h = t->height();
     const std::vector<uint8_t>& px = t->pixels();
     if (w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4 || w > maxTextureSize_ ||
@@ -284,12 +320,14 @@ uint32_t Renderer::bind(const Texture* t) {
         if (name) {
             glDeleteTextures(1, &name);
             resident_.erase(name);
+            forgetLastBound();
         }
         t->gpuName = 0;
         t->gpuGeneration = generation_;
         t->gpuVersion = t->version();
         return 0;
     }
+    forgetLastBound();
     if (!name) {
         glGenTextures(1, &name);
         resident_[name] = {t, frame_};
@@ -309,9 +347,40 @@ uint32_t Renderer::bind(const Texture* t) {
     return name;
 }
 
+uint32_t Renderer::gpuPicture(const Texture& t) {
+    if (!ensureGl() || !t.gpuOnly()) return 0;
+    if (t.gpuName && t.gpuGeneration == generation_) {
+        auto it = resident_.find(t.gpuName);
+        if (it != resident_.end() && it->second.owner == &t) {
+            it->second.lastUse = frame_;
+            return t.gpuName;
+        }
+    }
+    int w = t.width(), h = t.height();
+    if (w > maxTextureSize_ || h > maxTextureSize_) {
+        log("renderer: a %dx%d picture is over the GPU's %d", w, h, maxTextureSize_);
+        return 0;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint filter = t.smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    resident_[name] = {&t, frame_};
+    forgetLastBound();
+    t.gpuName = name;
+    t.gpuGeneration = generation_;
+    t.gpuVersion = t.version();
+    return name;
+}
+
 void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
     if (batchOpen_ && (name != batchTexture_ || !(blend == batchBlend_) ||
-                       verts_.size() + size_t(vertices) > kMaxVertices))
+                       verts_.size() + size_t(vertices) > maxBatchVertices_))
         flush();
     batchTexture_ = name;
     batchBlend_ = blend;
@@ -319,9 +388,15 @@ void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
 }
 
 void Renderer::push(const Vertex& v) {
+    verts_.push(gpuVertex(v));
+}
+
+Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
     unsigned a = v.color.a;
-    verts_.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, mul255(v.color.r, a), mul255(v.color.g, a),
-                      mul255(v.color.b, a), v.color.a});
+    if (a == 255)
+        return {v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, 255};
+    return {v.pos.x,          v.pos.y,          v.uv.x,           v.uv.y,
+            mul255(v.color.r, a), mul255(v.color.g, a), mul255(v.color.b, a), v.color.a};
 }
 
 void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) {
@@ -329,16 +404,12 @@ void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) 
     uint32_t name = bind(texture);
     if (!name) return;
     setBatch(name, blend, 4);
-    auto base = static_cast<uint16_t>(verts_.size());
-    for (int i = 0; i < 4; ++i) push(c[i]);
+    auto base = static_cast<uint32_t>(verts_.size());
+    GpuVertex* out = verts_.append(4);
+    for (int i = 0; i < 4; ++i) out[i] = gpuVertex(c[i]);
     // bl, br, tl, tr → two triangles sharing the br–tl diagonal.
-    const uint16_t q[6] = {base,
-                           uint16_t(base + 1),
-                           uint16_t(base + 2),
-                           uint16_t(base + 2),
-                           uint16_t(base + 1),
-                           uint16_t(base + 3)};
-    indices_.insert(indices_.end(), q, q + 6);
+    uint32_t* q = indices_.append(6);
+    q[0] = base, q[1] = base + 1, q[2] = base + 2, q[3] = base + 2, q[4] = base + 1, q[5] = base + 3;
     ++stats_.quads;
 }
 
@@ -346,7 +417,7 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
                     const uint16_t* indices, int indexCount, BlendMode blend) {
     if (targets_.empty()) return;
     if (!vertices || !indices || vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
-        size_t(vertexCount) > kMaxVertices) {
+        size_t(vertexCount) > kMaxMeshVertices) {
         log("renderer: mesh ignored (%d vertices, %d indices)", vertexCount, indexCount);
         return;
     }
@@ -358,9 +429,10 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
     uint32_t name = bind(texture);
     if (!name) return;
     setBatch(name, blend, vertexCount);
-    auto base = static_cast<uint16_t>(verts_.size());
+    auto base = static_cast<uint32_t>(verts_.size());
     for (int i = 0; i < vertexCount; ++i) push(vertices[i]);
-    for (int i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + indices[i]));
+    uint32_t* out = indices_.append(size_t(indexCount));
+    for (int i = 0; i < indexCount; ++i) out[i] = base + indices[i];
     ++stats_.meshes;
 }
 
@@ -423,15 +495,22 @@ void Renderer::flush() {
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)),
-                 indices_.data(), GL_STREAM_DRAW);
+    if (wideIndices_) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)),
+                     indices_.data(), GL_STREAM_DRAW);
+    } else {
+        narrow_.assign(indices_.begin(), indices_.end());  // below 65536: the batch is split there
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow_.size() * sizeof(uint16_t)),
+                     narrow_.data(), GL_STREAM_DRAW);
+    }
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     if (!glBlendKnown_ || !(glBlend_ == batchBlend_)) {
         glBlendFunc(glFactor(batchBlend_.src), glFactor(batchBlend_.dst));
         glBlend_ = batchBlend_;
         glBlendKnown_ = true;
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()),
+                   wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The drawer on OpenGL ES 2.0. Quads and meshes that share a texture, a blend
-// mode and a clip are gathered into one draw call. Textures go to the GPU on
+// mode and a clip are gathered into one draw call (with 32-bit indices where the
+// GPU has them; 16-bit ones split a run every 65536 vertices). Textures go to the GPU on
 // first use and again whenever their pixels change; everything the renderer made
 // belongs to one context generation, so after a lost context a fresh generation
 // reloads shaders and textures as they are next needed.
@@ -13,6 +14,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/render/GrowBuffer.h"
 #include "engine/scene/Drawer.h"
 
 namespace eng {
@@ -60,6 +62,11 @@ class Renderer : public Drawer {
     // Sends the gathered geometry now.
     void flush();
 
+    // The GL texture that holds a GPU-only picture (Texture::onGpu), made on
+    // first use with undefined contents; 0 when it cannot be made. Draw into
+    // it through a framebuffer, then draw it like any texture.
+    uint32_t gpuPicture(const Texture& picture);
+
     // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
     // RGBA8 rows top-down.
     static bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out);
@@ -74,8 +81,11 @@ class Renderer : public Drawer {
     const RenderStats& current() const { return stats_; }
 
     // GPU textures not used for this many frames are deleted (re-uploaded if drawn again).
+    // Textures that are destroyed leave the GPU at the end of the next frame.
     void setEvictAfterFrames(unsigned frames) { evictAfter_ = frames; }
     size_t residentTextures() const { return resident_.size(); }
+    // True when one draw call may reach past 65536 vertices.
+    bool wideIndices() const { return wideIndices_; }
 
   private:
     struct GpuVertex {
@@ -94,9 +104,12 @@ class Renderer : public Drawer {
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
     void setBatch(uint32_t name, BlendMode blend, int vertices);
     void push(const Vertex& v);
+    static GpuVertex gpuVertex(const Vertex& v);
     void applyTarget();
     void applyScissor();
     void evictStale();
+    void deleteReleased();
+    void forgetLastBound() { lastBound_ = nullptr; }
     Rect toPixels(const Rect& world) const;
 
     uint32_t generation_ = 0;
@@ -106,8 +119,12 @@ class Renderer : public Drawer {
     int uMap_ = -1, uTex_ = -1;
     int maxTextureSize_ = 2048;
 
-    std::vector<GpuVertex> verts_;
-    std::vector<uint16_t> indices_;
+    bool wideIndices_ = false;
+    size_t maxBatchVertices_ = 65536;
+
+    GrowBuffer<GpuVertex> verts_;
+    GrowBuffer<uint32_t> indices_;
+    std::vector<uint16_t> narrow_;  // indices_ as 16-bit ones, without the extension
     uint32_t batchTexture_ = 0;
     BlendMode batchBlend_;
     bool batchOpen_ = false;
@@ -122,6 +139,11 @@ class Renderer : public Drawer {
     std::vector<TargetState> targets_;
 
     std::unordered_map<uint32_t, Resident> resident_;
+    // The texture bound last and its name: runs of quads from one atlas skip
+    // the look-up. Forgotten whenever resident_ changes.
+    const Texture* lastBound_ = nullptr;
+    uint32_t lastName_ = 0;
+    uint32_t lastVersion_ = 0;
     uint64_t frame_ = 0;
     unsigned evictAfter_ = 600;
 

@@ -6,6 +6,8 @@
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/scene/ScenePictures.h"
+#include "engine/scene/TransitionScene.h"
 
 namespace eng {
 
@@ -25,14 +27,17 @@ Screen::~Screen() {
 void Screen::dropOffscreen() {
     if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
     if (offscreenColor_) glDeleteTextures(1, &offscreenColor_);
+    if (pictureFbo_) glDeleteFramebuffers(1, &pictureFbo_);
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
+    pictureFbo_ = pictureAttached_ = 0;
 }
 
 void Screen::replaceContext(Ref<GlContext> context) {
     renderer_.contextLost();
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
+    pictureFbo_ = pictureAttached_ = 0;
     context_ = std::move(context);
 }
 
@@ -48,10 +53,19 @@ bool Screen::drawFrame() {
     t.viewport = d.viewport();
     t.world = {0, 0, d.designSize().width, d.designSize().height};
     t.clear = {0, 0, 0, 1};
+    decodeNewScene();
     if (!renderer_.begin(t)) return false;
     d.draw(renderer_);
     renderer_.end();
     return true;
+}
+
+void Screen::decodeNewScene() {
+    Scene* running = Director::shared().runningScene();
+    if (running == decodedFor_) return;
+    decodedFor_ = running;
+    auto* t = dynamic_cast<TransitionScene*>(running);
+    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr});
 }
 
 bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
@@ -89,9 +103,7 @@ bool Screen::screenshot(const std::string& path) {
     return true;
 }
 
-bool Screen::renderOffscreen(int width, int height, Color4F clear,
-                             const std::function<void(Drawer&)>& content,
-                             std::vector<uint8_t>* out) {
+bool Screen::offscreenSizeFits(int width, int height) {
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         log("screen: bad offscreen size %dx%d", width, height);
         return false;
@@ -103,6 +115,61 @@ bool Screen::renderOffscreen(int width, int height, Color4F clear,
         log("screen: offscreen size %dx%d is over the GPU's %d", width, height, maxSize);
         return false;
     }
+    return true;
+}
+
+bool Screen::renderToTexture(int width, int height, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             Ref<Texture>& picture) {
+    // No GL queries here: each one waits for the driver to catch up.
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+        log("screen: bad offscreen size %dx%d", width, height);
+        return false;
+    }
+    if (!context_ || !context_->makeCurrent()) return false;
+    Ref<Texture> target = picture;
+    if (!target || !target->gpuOnly() || target->width() != width || target->height() != height)
+        target = Texture::onGpu(width, height, "snapshot");
+    uint32_t name = target ? renderer_.gpuPicture(*target) : 0;
+    if (!name) return false;
+    // What is gathered for the target drawn now goes there before the binding changes.
+    if (renderer_.drawing()) renderer_.flush();
+    if (!pictureFbo_) glGenFramebuffers(1, &pictureFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo_);
+    // Attached every time: a deleted texture's name may come back for another one.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (name != pictureAttached_) {
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            log("screen: picture framebuffer incomplete (0x%x)", status);
+            glBindFramebuffer(GL_FRAMEBUFFER, context_->framebuffer());
+            pictureAttached_ = 0;
+            return false;
+        }
+        pictureAttached_ = name;
+    }
+    RenderTarget t;
+    t.framebuffer = pictureFbo_;
+    t.pixels = {float(width), float(height)};
+    t.viewport = {0, 0, float(width), float(height)};
+    // Upside down, so the texture's first row is the picture's top row, as in
+    // pictures loaded from files.
+    t.world = {0, float(height), float(width), -float(height)};
+    t.clear = clear;
+    bool ok = renderer_.begin(t);
+    if (ok) {
+        if (content) content(renderer_);
+        renderer_.end();  // back to the target drawn before, if any
+    }
+    if (!renderer_.drawing()) glBindFramebuffer(GL_FRAMEBUFFER, context_->framebuffer());
+    if (ok) picture = std::move(target);
+    return ok;
+}
+
+bool Screen::renderOffscreen(int width, int height, Color4F clear,
+                             const std::function<void(Drawer&)>& content,
+                             std::vector<uint8_t>* out) {
+    if (!offscreenSizeFits(width, height)) return false;
     // One target is kept for the next picture of the same size (photos repeat).
     if (width != offscreenW_ || height != offscreenH_) {
         GLint outer = 0;

@@ -8,6 +8,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Graphics.h"
+#include "engine/scene/Scene.h"
 
 namespace eng {
 
@@ -37,14 +38,22 @@ class Screen : public Graphics {
     bool renderOffscreen(int width, int height, Color4F clear,
                          const std::function<void(Drawer&)>& content,
                          std::vector<uint8_t>* out) override;
+    bool renderToTexture(int width, int height, Color4F clear,
+                         const std::function<void(Drawer&)>& content,
+                         Ref<Texture>& picture) override;
     bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) override;
 
   private:
     void dropOffscreen();
+    // A scene not drawn before gets its pictures decoded all at once, in parallel.
+    void decodeNewScene();
+    bool offscreenSizeFits(int width, int height);
     Ref<GlContext> context_;
     Renderer renderer_;  // after context_: destroyed first, while the context lives
     uint32_t offscreenFbo_ = 0, offscreenColor_ = 0;
     int offscreenW_ = 0, offscreenH_ = 0;
+    uint32_t pictureFbo_ = 0, pictureAttached_ = 0;  // draws into GPU-only pictures
+    const Scene* decodedFor_ = nullptr;  // compared only
 };
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/assets/Texture.h"
 #include "engine/base/Color.h"
 #include "engine/scene/Drawer.h"
 
@@ -22,6 +23,23 @@ class Graphics {
     virtual bool renderOffscreen(int width, int height, Color4F clear,
                                  const std::function<void(Drawer&)>& content,
                                  std::vector<uint8_t>* out) = 0;
+
+    // Draws `content` as renderOffscreen does, into `picture`, which is made
+    // (or replaced when its size differs) as needed. A GPU keeps the picture
+    // to itself: nothing is read back. This default reads it back through
+    // renderOffscreen, for implementations without a GPU of their own.
+    virtual bool renderToTexture(int width, int height, Color4F clear,
+                                 const std::function<void(Drawer&)>& content,
+                                 Ref<Texture>& picture) {
+        std::vector<uint8_t> pixels;
+        if (!renderOffscreen(width, height, clear, content, &pixels)) return false;
+        if (pixels.size() != size_t(width) * size_t(height) * 4) return false;
+        if (picture && !picture->gpuOnly() && picture->width() == width &&
+            picture->height() == height)
+            return picture->setPixels(std::move(pixels));
+        picture = Texture::fromPixels(width, height, std::move(pixels), "snapshot");
+        return picture != nullptr;
+    }
 
     // Draws the running scene as the frame and reads it back (RGBA8, rows top-down,
     // opaque). False when it cannot.

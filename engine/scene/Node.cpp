@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -62,12 +63,21 @@ void Node::setRotation(float degrees) {
 
 Affine Node::toParentTransform() const {
     if (transformDirty_) {
-        Affine t = Affine::translation(position_.x, position_.y);
-        if (rotation_ != 0) t = t * Affine::rotation(-degToRad(rotation_));
-        if (scaleX_ != 1 || scaleY_ != 1) t = t * Affine::scaling(scaleX_, scaleY_);
-        Vec2 a{anchor_.x * size_.width, anchor_.y * size_.height};
-        if (a.x != 0 || a.y != 0) t = t * Affine::translation(-a.x, -a.y);
-        toParent_ = t;
+        // translation * rotation * scaling * translation(-anchor), multiplied out.
+        float a = 1, b = 0, c = 0, d = 1;
+        if (rotation_ != 0) {
+            float r = -degToRad(rotation_);
+            float cs = std::cos(r), sn = std::sin(r);
+            a = cs, b = sn, c = -sn, d = cs;
+        }
+        if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
+        float tx = position_.x, ty = position_.y;
+        float ax = anchor_.x * size_.width, ay = anchor_.y * size_.height;
+        if (ax != 0 || ay != 0) {
+            tx = a * -ax + c * -ay + tx;
+            ty = b * -ax + d * -ay + ty;
+        }
+        toParent_ = {a, b, c, d, tx, ty};
         transformDirty_ = false;
     }
     return toParent_;
@@ -204,10 +214,12 @@ void Node::onExit() {
 
 void Node::updateTicking() {
     bool want = !actions_.empty() || !timers_.empty();
+    Director& d = Director::shared();
     if (want && tickSlot < 0)
-        Director::shared().tickAdd(this);
+        d.tickAdd(this);
     else if (!want && tickSlot >= 0)
-        Director::shared().tickRemove(this);
+        d.tickRemove(this);
+    if (tickSlot >= 0) d.tickKinds(this, !actions_.empty(), !timers_.empty());
 }
 
 Ref<Action> Node::run(Ref<Action> action) {
@@ -219,7 +231,8 @@ Ref<Action> Node::run(Ref<Action> action) {
 }
 
 void Node::compactActions() {
-    if (tickingActions_) return;
+    if (tickingActions_ || !deadActions_) return;
+    deadActions_ = false;
     std::erase_if(actions_, [](const ActionSlot& s) { return s.dead; });
     updateTicking();
 }
@@ -228,6 +241,7 @@ void Node::stopAction(const Ref<Action>& action) {
     for (auto& s : actions_)
         if (!s.dead && s.action == action) {
             s.dead = true;
+            deadActions_ = true;
             s.action->stop();
         }
     compactActions();
@@ -237,6 +251,7 @@ void Node::stopActionsByTag(int tag) {
     for (auto& s : actions_)
         if (!s.dead && s.action->tag() == tag) {
             s.dead = true;
+            deadActions_ = true;
             s.action->stop();
         }
     compactActions();
@@ -246,6 +261,7 @@ void Node::stopAllActions() {
     for (auto& s : actions_)
         if (!s.dead) {
             s.dead = true;
+            deadActions_ = true;
             s.action->stop();
         }
     compactActions();
@@ -263,14 +279,20 @@ size_t Node::actionCount() const {
 }
 
 void Node::tickActions(float dt, unsigned serial) {
+    // Taken only before a step that may run a callback, which could drop the
+    // last other handle to this node. The actions themselves stay in actions_
+    // (compaction waits for the end of the pass) while the node lives.
+    Ref<Node> self;
     ++tickingActions_;
     // Actions started during this pass are appended and wait for the next step.
     for (size_t i = 0, n = actions_.size(); i < n; ++i) {
         if (actions_[i].dead || actions_[i].born == serial) continue;
-        Ref<Action> a = actions_[i].action;
+        Action* a = actions_[i].action.get();
+        if (!self && a->callsOut()) self = Ref<Node>(this);
         a->step(dt);
         if (!actions_[i].dead && a->isDone()) {
             actions_[i].dead = true;
+            deadActions_ = true;
             a->stop();
         }
     }
@@ -331,6 +353,8 @@ size_t Node::timerCount() const {
 }
 
 void Node::tickTimers(float dt, unsigned serial) {
+    if (timers_.empty()) return;
+    Ref<Node> self(this);  // timers are callbacks: one may drop the last other handle
     ++tickingTimers_;
     for (size_t i = 0, n = timers_.size(); i < n; ++i) {
         if (timers_[i].dead || timers_[i].born == serial) continue;
@@ -368,6 +392,7 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     Color3 col = {static_cast<uint8_t>(color_.r * parentColor.r / 255),
                   static_cast<uint8_t>(color_.g * parentColor.g / 255),
                   static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    if (children_.empty()) return draw(drawer, world, op, col);
     uint8_t childOpacity = cascadeOpacity_ ? op : 255;
     Color3 childColor = cascadeColor_ ? col : Color3::white();
     const auto& kids = children();
@@ -375,7 +400,11 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     for (; i < kids.size() && kids[i]->z_ < 0; ++i)
         kids[i]->visit(drawer, world, childOpacity, childColor);
     draw(drawer, world, op, col);
-    for (; i < kids.size(); ++i) kids[i]->visit(drawer, world, childOpacity, childColor);
+    for (; i < kids.size(); ++i) {
+        // Drawing reads a sprite's own fields too, beyond the node's.
+        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), 384);
+        kids[i]->visit(drawer, world, childOpacity, childColor);
+    }
 }
 
 void Node::draw(Drawer&, const Affine&, uint8_t, Color3) {}

@@ -162,6 +162,13 @@ class Node : public Object {
     void tickActions(float dt, unsigned serial);
     void tickTimers(float dt, unsigned serial);
     int tickSlot = -1;  // index in the director's list of ticking nodes
+    // A hint that `node` (may be null) is about to be ticked or drawn: its
+    // first `bytes` (past its end is harmless).
+    static void prefetch(const Node* node, size_t bytes = sizeof(Node)) {
+        if (!node) return;
+        const char* at = reinterpret_cast<const char*>(node);
+        for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+    }
 
   protected:
     void sortChildren() const;
@@ -213,6 +220,7 @@ class Node : public Object {
     VisitHook* visitHook_ = nullptr;
     bool inVisitHook_ = false;
     int tickingActions_ = 0;  // > 0 while actions_ is being stepped
+    bool deadActions_ = false;  // some slot of actions_ is dead
     int tickingTimers_ = 0;
 };
 

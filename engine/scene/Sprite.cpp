@@ -74,12 +74,21 @@ bool Sprite::setFrame(const std::string& frameName) {
 void Sprite::setFrame(Ref<SpriteFrame> frame) {
     if (!frame) return;
     frame_ = std::move(frame);
+    picture_ = frame_->texture().get();
+    quadKnown_ = false;
     if (!frame_->name().empty()) file_.clear();
     setContentSize(frame_->originalSize());
 }
 
 void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const {
-    Vec2 uv[4];
+    Size cs = contentSize();
+    if (!quadKnown_ || !(quadSize_ == cs)) shapeQuad();
+    Color4 c{color.r, color.g, color.b, opacity};
+    for (int i = 0; i < 4; ++i) out[i] = {world.apply(quadPos_[i]), quadUv_[i], c};
+}
+
+void Sprite::shapeQuad() const {
+    Vec2* uv = quadUv_;
     Rect local;
     frame_->quad(uv, &local);
     Size o = frame_->originalSize();
@@ -94,19 +103,19 @@ void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex 
     // Scale the frame's rectangle onto the content size if someone resized the sprite.
     Size cs = contentSize();
     float sx = o.width > 0 ? cs.width / o.width : 1, sy = o.height > 0 ? cs.height / o.height : 1;
-    Vec2 p[4] = {{local.minX() * sx, local.minY() * sy},
-                 {local.maxX() * sx, local.minY() * sy},
-                 {local.minX() * sx, local.maxY() * sy},
-                 {local.maxX() * sx, local.maxY() * sy}};
-    Color4 c{color.r, color.g, color.b, opacity};
-    for (int i = 0; i < 4; ++i) out[i] = {world.apply(p[i]), uv[i], c};
+    quadPos_[0] = {local.minX() * sx, local.minY() * sy};
+    quadPos_[1] = {local.maxX() * sx, local.minY() * sy};
+    quadPos_[2] = {local.minX() * sx, local.maxY() * sy};
+    quadPos_[3] = {local.maxX() * sx, local.maxY() * sy};
+    quadSize_ = cs;
+    quadKnown_ = true;
 }
 
 void Sprite::draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {
-    if (!frame_ || !frame_->texture() || opacity == 0) return;
+    if (!picture_ || opacity == 0) return;
     Vertex v[4];
     corners(world, opacity, color, v);
-    drawer.quad(frame_->texture().get(), v, blend_);
+    drawer.quad(picture_, v, blend_);
 }
 
 void Sprite::describe(std::vector<std::pair<std::string, std::string>>& out) const {

@@ -30,9 +30,15 @@ class Sprite : public Node {
     const std::string& frameName() const;
 
     bool flipX() const { return flipX_; }
-    void setFlipX(bool f) { flipX_ = f; }
+    void setFlipX(bool f) {
+        flipX_ = f;
+        quadKnown_ = false;
+    }
     bool flipY() const { return flipY_; }
-    void setFlipY(bool f) { flipY_ = f; }
+    void setFlipY(bool f) {
+        flipY_ = f;
+        quadKnown_ = false;
+    }
     BlendMode blend() const { return blend_; }
     void setBlend(BlendMode b) { blend_ = b; }
 
@@ -43,10 +49,18 @@ class Sprite : public Node {
     void corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const;
 
   private:
+    // The quad in content space and its texture coordinates, kept between
+    // frames: they change only with the frame, the flips and the content size.
+    void shapeQuad() const;
+
     Ref<SpriteFrame> frame_;
     std::string file_;
     bool flipX_ = false, flipY_ = false;
     BlendMode blend_;
+    const Texture* picture_ = nullptr;  // frame_'s texture, which frame_ keeps alive
+    mutable bool quadKnown_ = false;
+    mutable Size quadSize_;
+    mutable Vec2 quadPos_[4], quadUv_[4];
 };
 
 }  // namespace eng

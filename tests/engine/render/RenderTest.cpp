@@ -246,6 +246,7 @@ struct BatchCase {
     const char* name;
     int drawCalls;
     void (*draw)(Renderer& r, const Texture* a, const Texture* b);
+    int narrowDrawCalls = 0;  // when only 16-bit indices exist, if different
 };
 
 void quads(Renderer& r, const Texture* t, int n, BlendMode blend = {}) {
@@ -287,8 +288,8 @@ const BatchCase kBatchCases[] = {
          r.mesh(a, v, 3, idx, 3, {});
          quads(r, a, 3);
      }},
-    {"more vertices than 16-bit indices reach", 2,
-     [](Renderer& r, const Texture* a, const Texture*) { quads(r, a, 16384 + 10); }},
+    {"more vertices than 16-bit indices reach", 1,
+     [](Renderer& r, const Texture* a, const Texture*) { quads(r, a, 16384 + 10); }, 2},
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os) {
@@ -314,7 +315,9 @@ TEST_P(Batching, DrawCallsPerFrame) {
     ASSERT_TRUE(r.begin(frameTarget()));
     GetParam().draw(r, a.get(), b.get());
     r.end();
-    EXPECT_EQ(r.lastFrame().drawCalls, GetParam().drawCalls);
+    const BatchCase& c = GetParam();
+    bool narrow = !r.wideIndices() && c.narrowDrawCalls;
+    EXPECT_EQ(r.lastFrame().drawCalls, narrow ? c.narrowDrawCalls : c.drawCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Batching, ::testing::ValuesIn(kBatchCases), [](const auto& info) {

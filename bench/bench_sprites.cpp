@@ -1,0 +1,276 @@
+// The per-sprite cost of a frame: N 8x8 sprites from one atlas, each moving
+// back and forth by 16 px and turning 180°/s through a repeating action, updated
+// by the director and drawn through the scene graph and the renderer. Against it,
+// in the same process and interleaved frame by frame, the floor: the same update
+// written plainly over arrays, one vertex buffer and one draw call.
+//
+// Run with GALLIUM_NOOP=1 to see only the programs' own CPU cost (Mesa then takes
+// every GL call and draws nothing); the `cpu_only` counter says which mode ran.
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "engine/action/Actions.h"
+#include "engine/assets/SpriteFrame.h"
+#include "engine/core/Director.h"
+#include "engine/render/Screen.h"
+#include "engine/render/egl/HeadlessContext.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+using namespace eng;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 1024, kH = 768, kSheet = 64, kCell = 8;
+constexpr float kDt = 1.0f / 60;
+constexpr float kMove = 16, kHalfPeriod = 0.5f, kTurn = 180;  // px, s, degrees per second
+
+Ref<Texture> sheet() {
+    std::vector<uint8_t> px(size_t(kSheet) * kSheet * 4);
+    for (int y = 0; y < kSheet; ++y)
+        for (int x = 0; x < kSheet; ++x) {
+            uint8_t* p = &px[(size_t(y) * kSheet + x) * 4];
+            int cell = (y / kCell) * (kSheet / kCell) + x / kCell;
+            p[0] = uint8_t(cell * 53), p[1] = 200, p[2] = uint8_t(cell * 97), p[3] = 255;
+        }
+    return Texture::fromPixels(kSheet, kSheet, std::move(px), "bench sheet");
+}
+
+Vec2 place(int i) {
+    return {float((i * 37) % (kW - 48) + 24), float((i * 53) % (kH - 16) + 8)};
+}
+Rect cellRect(int i) {
+    constexpr int perRow = kSheet / kCell;
+    int c = i % (perRow * perRow);
+    return {float(c % perRow * kCell), float(c / perRow * kCell), kCell, kCell};
+}
+
+bool hasExtension(const char* name) {
+    const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return all && std::strstr(all, name);
+}
+
+// The floor: the same sprites as plain arrays, updated and drawn with nothing in between.
+class PlainSprites {
+  public:
+    PlainSprites(const Texture& tex, int n) : n_(n) {
+        const char* vs =
+            "attribute vec2 aPos; attribute vec2 aUV; attribute vec4 aColor; uniform vec4 uMap;"
+            "varying vec2 vUV; varying vec4 vColor;"
+            "void main() { gl_Position = vec4(aPos * uMap.xy + uMap.zw, 0.0, 1.0); vUV = aUV; "
+            "vColor = aColor; }";
+        const char* fs =
+            "precision mediump float; uniform sampler2D uTex; varying vec2 vUV; varying vec4 "
+            "vColor;"
+            "void main() { gl_FragColor = texture2D(uTex, vUV) * vColor; }";
+        program_ = glCreateProgram();
+        for (auto [kind, src] :
+             {std::pair{GLenum(GL_VERTEX_SHADER), vs}, {GLenum(GL_FRAGMENT_SHADER), fs}}) {
+            GLuint s = glCreateShader(kind);
+            glShaderSource(s, 1, &src, nullptr);
+            glCompileShader(s);
+            glAttachShader(program_, s);
+            glDeleteShader(s);
+        }
+        glBindAttribLocation(program_, 0, "aPos");
+        glBindAttribLocation(program_, 1, "aUV");
+        glBindAttribLocation(program_, 2, "aColor");
+        glLinkProgram(program_);
+        uMap_ = glGetUniformLocation(program_, "uMap");
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.width(), tex.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, tex.pixels().data());
+        wide_ = hasExtension("GL_OES_element_index_uint");
+        std::vector<uint32_t> idx;
+        for (int q = 0; q < n; ++q) {
+            // 16-bit indices restart every 16384 quads (one draw call each).
+            uint32_t b = wide_ ? uint32_t(q) * 4 : uint32_t(q % 16384) * 4;
+            idx.insert(idx.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
+        }
+        glGenBuffers(1, &vbo_);
+        glGenBuffers(1, &ibo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        if (wide_) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(),
+                         GL_STATIC_DRAW);
+        } else {
+            std::vector<uint16_t> narrow(idx.begin(), idx.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow.size() * 2), narrow.data(),
+                         GL_STATIC_DRAW);
+        }
+        sprites_.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Rect r = cellRect(i);
+            sprites_[size_t(i)] = {place(i), 0, r.minX() / kSheet, r.maxX() / kSheet,
+                                   r.minY() / kSheet, r.maxY() / kSheet};
+        }
+        verts_.resize(size_t(n) * 4);
+    }
+    ~PlainSprites() {
+        glDeleteBuffers(1, &vbo_);
+        glDeleteBuffers(1, &ibo_);
+        glDeleteTextures(1, &texture_);
+        glDeleteProgram(program_);
+    }
+
+    void frame(GLuint framebuffer) {
+        // Back and forth along x, a triangle wave of period 2 * kHalfPeriod.
+        time_ += kDt;
+        double phase = std::fmod(time_, 2.0 * kHalfPeriod) / kHalfPeriod;
+        float dx = float(phase < 1 ? phase : 2 - phase) * kMove;
+        for (int i = 0; i < n_; ++i) {
+            Plain& s = sprites_[size_t(i)];
+            s.angle += kTurn * kDt;
+            float rad = -s.angle * 3.14159265f / 180;
+            float cs = std::cos(rad), sn = std::sin(rad), h = kCell / 2.f;
+            float cx = s.at.x + dx, cy = s.at.y;
+            float ax = cs * h, ay = sn * h, bx = -sn * h, by = cs * h;
+            V* v = &verts_[size_t(i) * 4];
+            v[0] = {cx - ax - bx, cy - ay - by, s.u0, s.v1, 255, 255, 255, 255};
+            v[1] = {cx + ax - bx, cy + ay - by, s.u1, s.v1, 255, 255, 255, 255};
+            v[2] = {cx - ax + bx, cy - ay + by, s.u0, s.v0, 255, 255, 255, 255};
+            v[3] = {cx + ax + bx, cy + ay + by, s.u1, s.v0, 255, 255, 255, 255};
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, kW, kH);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program_);
+        glUniform4f(uMap_, 2.f / kW, 2.f / kH, -1, -1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(V)), verts_.data(),
+                     GL_STREAM_DRAW);
+        for (GLuint a : {0u, 1u, 2u}) glEnableVertexAttribArray(a);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        if (wide_) {
+            attribs(0);
+            glDrawElements(GL_TRIANGLES, n_ * 6, GL_UNSIGNED_INT, nullptr);
+            return;
+        }
+        for (int first = 0; first < n_; first += 16384) {
+            attribs(size_t(first) * 4);
+            int quads = std::min(16384, n_ - first);
+            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(size_t(first) * 6 * 2));
+        }
+    }
+
+  private:
+    struct Plain {
+        Vec2 at;
+        float angle;
+        float u0, u1, v0, v1;
+    };
+    struct V {
+        float x, y, u, v;
+        uint8_t r, g, b, a;
+    };
+    void attribs(size_t firstVertex) {
+        size_t base = firstVertex * sizeof(V);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<void*>(base + offsetof(V, x)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<void*>(base + offsetof(V, u)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V),
+                              reinterpret_cast<void*>(base + offsetof(V, r)));
+    }
+
+    int n_;
+    bool wide_ = false;
+    double time_ = 0;
+    GLuint program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
+    GLint uMap_ = -1;
+    std::vector<Plain> sprites_;
+    std::vector<V> verts_;
+};
+
+void BM_Sprites(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Ref<HeadlessContext> ctx = HeadlessContext::create({kW, kH});
+    if (!ctx) {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    Director& d = Director::shared();
+    d.reset();
+    d.setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
+    Screen screen(ctx);
+    Ref<Texture> tex = sheet();
+    Ref<Scene> scene = Scene::create();
+    for (int i = 0; i < n; ++i) {
+        Rect r = cellRect(i);
+        Ref<Sprite> s = Sprite::createWithFrame(SpriteFrame::make(tex, r, false, {}, r.size, ""));
+        s->setPosition(place(i));
+        s->run(act::forever(
+            act::spawn(act::sequence(act::moveBy(kHalfPeriod, {kMove, 0}),
+                                     act::moveBy(kHalfPeriod, {-kMove, 0})),
+                       act::rotateBy(2 * kHalfPeriod, kTurn * 2 * kHalfPeriod))));
+        scene->add(s);
+    }
+    d.runWithScene(scene);
+    PlainSprites floor(*tex, n);
+
+    // CPU-only runs count this thread's CPU time, so time spent waiting for a
+    // core on a busy machine is left out; drawing runs count the wall clock,
+    // which includes Mesa's worker threads.
+    const char* noop = std::getenv("GALLIUM_NOOP");
+    const bool cpuOnly = noop && std::strcmp(noop, "0") != 0;
+    auto now = [cpuOnly] {
+        if (!cpuOnly) return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    };
+    double engineTime = 0, floorTime = 0;
+    d.step(kDt);
+    screen.drawFrame();  // uploads the sheet
+    floor.frame(ctx->framebuffer());
+    glFinish();
+    for (auto _ : state) {
+        double t0 = now();
+        d.step(kDt);
+        screen.drawFrame();
+        glFinish();
+        double t1 = now();
+        floor.frame(ctx->framebuffer());
+        glFinish();
+        double t2 = now();
+        engineTime += t1 - t0;
+        floorTime += t2 - t1;
+        state.SetIterationTime(t1 - t0);
+    }
+    double perSprite = 1e9 / (double(state.iterations()) * n);
+    state.counters["engine_ns"] = engineTime * perSprite;
+    state.counters["floor_ns"] = floorTime * perSprite;
+    state.counters["ratio"] = floorTime > 0 ? engineTime / floorTime : 0;
+    state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
+    state.counters["cpu_only"] = cpuOnly ? 1 : 0;
+    d.reset();
+}
+BENCHMARK(BM_Sprites)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
