@@ -88,6 +88,7 @@ class Chain : public TimedAction {
             parts_[i] = {std::move(parts[i]), at, length};
             at += length;
         }
+        coverParts();
     }
 
     void start(Node* target) override {
@@ -129,6 +130,10 @@ class Chain : public TimedAction {
     }
 
   private:
+    void coverParts() {
+        cover(sizeof(*this));
+        for (auto& p : parts_) cover(*p.action);
+    }
     static double total(const std::vector<Ref<TimedAction>>& parts) {
         double sum = 0;
         for (auto& p : parts) sum += p->duration();
@@ -158,6 +163,7 @@ class Parallel : public TimedAction {
             double length = parts[i]->duration();
             parts_[i] = {std::move(parts[i]), length, kIdle};
         }
+        coverParts();
     }
 
     void start(Node* target) override {
@@ -195,6 +201,10 @@ class Parallel : public TimedAction {
   private:
     enum : uint8_t { kIdle, kRunning, kFinished };
 
+    void coverParts() {
+        cover(sizeof(*this));
+        for (auto& p : parts_) cover(*p.action);
+    }
     static double longest(const std::vector<Ref<TimedAction>>& parts) {
         double most = 0;
         for (auto& p : parts) most = std::max(most, p->duration());
@@ -226,6 +236,8 @@ class Loop : public TimedAction {
           rounds_(rounds),
           endless_(endless) {
         callsOut_ = body_->callsOut();
+        cover(sizeof(*this));
+        cover(*body_);
     }
 
     void start(Node* target) override {

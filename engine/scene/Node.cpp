@@ -35,11 +35,6 @@ std::string Node::typeName() const {
 
 // ---- geometry
 
-void Node::setPosition(Vec2 p) {
-    position_ = p;
-    markTransformDirty();
-}
-
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
     markTransformDirty();
@@ -53,11 +48,6 @@ void Node::setContentSize(Size s) {
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
-    markTransformDirty();
-}
-
-void Node::setRotation(float degrees) {
-    rotation_ = degrees;
     markTransformDirty();
 }
 
@@ -213,6 +203,15 @@ void Node::onExit() {
 // ---- actions
 
 void Node::updateTicking() {
+    // Usually a node runs one action at a time: its memory is worth asking for early.
+    if (actions_.empty()) {
+        actionsFootprint_ = nullptr;
+        actionsFootprintBytes_ = 0;
+    } else {
+        const Action& first = *actions_.front().action;
+        actionsFootprint_ = first.footprint();
+        actionsFootprintBytes_ = first.footprintBytes();
+    }
     bool want = !actions_.empty() || !timers_.empty();
     Director& d = Director::shared();
     if (want && tickSlot < 0)
