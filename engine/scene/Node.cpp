@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include <cxxabi.h>
+#include <math.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,12 @@ Affine Node::toParentTransform() const {
         float a = 1, b = 0, c = 0, d = 1;
         if (rotation_ != 0) {
             float r = -degToRad(rotation_);
-            float cs = std::cos(r), sn = std::sin(r);
+            float cs, sn;
+#if defined(__GLIBC__)
+            ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
+#else
+            cs = std::cos(r), sn = std::sin(r);
+#endif
             a = cs, b = sn, c = -sn, d = cs;
         }
         if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
