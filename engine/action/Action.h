@@ -52,12 +52,13 @@ class Action : public Object {
     // since (a callback may do either while the action is being stepped).
     bool interrupted(unsigned run) const { return target_ == nullptr || run_ != run; }
 
+    // Ordered so that a timed action's own fields fill the room left at the end.
     Node* target_ = nullptr;  // the node owns its actions, so this never dangles while running
+    const char* footprint_;
     int tag_ = -1;
     unsigned run_ = 0;  // bumped by every start
-    bool callsOut_ = true;
-    const char* footprint_;
     uint32_t footprintBytes_ = kOwnBytes;
+    bool callsOut_ = true;
 
   private:
     static constexpr uint32_t kOwnBytes = 128;    // enough for the simple actions

@@ -20,7 +20,9 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
-constexpr size_t kGrain = 16, kLargest = 512, kChunk = 64 * 1024;
+// Actions hold nothing aligned wider than a pointer or a double.
+constexpr size_t kGrain = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
+constexpr size_t kLargest = 512, kChunk = 64 * 1024;
 
 struct FreeBlock {
     FreeBlock* next;

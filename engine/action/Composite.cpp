@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -63,18 +64,18 @@ template <class P, size_t N = 3>
 class PartList {
   public:
     explicit PartList(size_t n) : n_(n) {
-        if (n > N) more_.resize(n);
+        if (n > N) more_ = std::make_unique<P[]>(n);
     }
     size_t size() const { return n_; }
     P& operator[](size_t i) { return n_ <= N ? inline_[i] : more_[i]; }
     const P& operator[](size_t i) const { return n_ <= N ? inline_[i] : more_[i]; }
-    P* begin() { return n_ <= N ? inline_ : more_.data(); }
+    P* begin() { return n_ <= N ? inline_ : more_.get(); }
     P* end() { return begin() + n_; }
 
   private:
     size_t n_;
     P inline_[N];
-    std::vector<P> more_;
+    std::unique_ptr<P[]> more_;
 };
 
 class Chain : public TimedAction {
