@@ -1,5 +1,6 @@
 #include "engine/action/Action.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -14,6 +15,23 @@ void Action::start(Node* target) {
 
 void Action::stop() {
     target_ = nullptr;
+}
+
+void Action::cover(size_t bytes) {
+    const char* self = reinterpret_cast<const char*>(this);
+    coverRange(self, self + bytes);
+}
+
+void Action::cover(const Action& part) {
+    coverRange(part.footprint_, part.footprint_ + part.footprintBytes_);
+}
+
+void Action::coverRange(const char* from, const char* to) {
+    const char* lo = std::min(footprint_, from);
+    const char* hi = std::max(footprint_ + footprintBytes_, to);
+    if (hi - lo > kMostBytes) return;
+    footprint_ = lo;
+    footprintBytes_ = static_cast<uint32_t>(hi - lo);
 }
 
 TimedAction::TimedAction(double duration) : duration_(duration) {

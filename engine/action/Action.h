@@ -4,6 +4,10 @@
 // progress 0..1 onto the node through update(t); composite actions (sequence,
 // spawn, repeat, eases) drive their parts through updateTime(seconds), so time
 // carries over exactly from one part to the next. The factories are in Actions.h.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/action/ActionMemory.h"
 #include "engine/base/Object.h"
 
 namespace eng {
@@ -13,6 +17,9 @@ class Node;
 class Action : public Object {
   public:
     ~Action() override = default;
+    // Actions come from their own memory (ActionMemory.h), so a node's lie together.
+    static void* operator new(size_t bytes) { return actionMemory::take(bytes); }
+    static void operator delete(void* block, size_t bytes) { actionMemory::give(block, bytes); }
 
     // Called when the action starts on `target` (also when restarted by a repeat).
     virtual void start(Node* target);
@@ -30,17 +37,33 @@ class Action : public Object {
     // False when a step runs only the engine's own code (no callbacks), so it
     // cannot free its node or itself: such steps are taken without handles.
     bool callsOut() const { return callsOut_; }
+    // The memory this action and its parts were made in, when they lie close
+    // together (made one after another), so stepping can ask for all of it at
+    // once instead of meeting each part's object in turn.
+    const char* footprint() const { return footprint_; }
+    uint32_t footprintBytes() const { return footprintBytes_; }
 
   protected:
-    Action() = default;
+    Action() : footprint_(reinterpret_cast<const char*>(this)) {}
+    // Covers `bytes` from this object's start and, if they lie near, `part`'s memory.
+    void cover(size_t bytes);
+    void cover(const Action& part);
     // True when the run that was current as `run` has been stopped or restarted
     // since (a callback may do either while the action is being stepped).
     bool interrupted(unsigned run) const { return target_ == nullptr || run_ != run; }
 
+    // Ordered so that a timed action's own fields fill the room left at the end.
     Node* target_ = nullptr;  // the node owns its actions, so this never dangles while running
+    const char* footprint_;
     int tag_ = -1;
     unsigned run_ = 0;  // bumped by every start
+    uint32_t footprintBytes_ = kOwnBytes;
     bool callsOut_ = true;
+
+  private:
+    static constexpr uint32_t kOwnBytes = 128;    // enough for the simple actions
+    static constexpr uint32_t kMostBytes = 2048;  // farther apart: not worth asking for
+    void coverRange(const char* from, const char* to);
 };
 
 // An action with a duration whose effect is a function of progress t in 0..1

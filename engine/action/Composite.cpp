@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -63,18 +64,18 @@ template <class P, size_t N = 3>
 class PartList {
   public:
     explicit PartList(size_t n) : n_(n) {
-        if (n > N) more_.resize(n);
+        if (n > N) more_ = std::make_unique<P[]>(n);
     }
     size_t size() const { return n_; }
     P& operator[](size_t i) { return n_ <= N ? inline_[i] : more_[i]; }
     const P& operator[](size_t i) const { return n_ <= N ? inline_[i] : more_[i]; }
-    P* begin() { return n_ <= N ? inline_ : more_.data(); }
+    P* begin() { return n_ <= N ? inline_ : more_.get(); }
     P* end() { return begin() + n_; }
 
   private:
     size_t n_;
     P inline_[N];
-    std::vector<P> more_;
+    std::unique_ptr<P[]> more_;
 };
 
 class Chain : public TimedAction {
@@ -88,6 +89,7 @@ class Chain : public TimedAction {
             parts_[i] = {std::move(parts[i]), at, length};
             at += length;
         }
+        coverParts();
     }
 
     void start(Node* target) override {
@@ -129,6 +131,10 @@ class Chain : public TimedAction {
     }
 
   private:
+    void coverParts() {
+        cover(sizeof(*this));
+        for (auto& p : parts_) cover(*p.action);
+    }
     static double total(const std::vector<Ref<TimedAction>>& parts) {
         double sum = 0;
         for (auto& p : parts) sum += p->duration();
@@ -158,6 +164,7 @@ class Parallel : public TimedAction {
             double length = parts[i]->duration();
             parts_[i] = {std::move(parts[i]), length, kIdle};
         }
+        coverParts();
     }
 
     void start(Node* target) override {
@@ -195,6 +202,10 @@ class Parallel : public TimedAction {
   private:
     enum : uint8_t { kIdle, kRunning, kFinished };
 
+    void coverParts() {
+        cover(sizeof(*this));
+        for (auto& p : parts_) cover(*p.action);
+    }
     static double longest(const std::vector<Ref<TimedAction>>& parts) {
         double most = 0;
         for (auto& p : parts) most = std::max(most, p->duration());
@@ -226,6 +237,8 @@ class Loop : public TimedAction {
           rounds_(rounds),
           endless_(endless) {
         callsOut_ = body_->callsOut();
+        cover(sizeof(*this));
+        cover(*body_);
     }
 
     void start(Node* target) override {

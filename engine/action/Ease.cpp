@@ -76,6 +76,8 @@ class Eased : public TimedAction {
     Eased(Ref<TimedAction> inner, std::function<double(double)> curve)
         : TimedAction(inner->duration()), inner_(std::move(inner)), curve_(std::move(curve)) {
         callsOut_ = inner_->callsOut();
+        cover(sizeof(*this));
+        cover(*inner_);
     }
 
     void start(Node* target) override {

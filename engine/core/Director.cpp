@@ -147,10 +147,15 @@ void Director::tickNodes(float dt) {
     ++walking_;
     size_t n = ticking_.size();
     // What each node has is kept beside the list, so a pass touches only the
-    // nodes it has work for. Nodes lie all over the heap: the next ones are
-    // asked for while this one runs.
+    // nodes it has work for. Nodes and actions lie all over the heap: while
+    // one node runs, a node further on is asked for, and the actions of one
+    // nearer (whose node has arrived by then).
+    constexpr size_t kNodeAhead = 8, kActionsAhead = 4;
     for (size_t i = 0; i < n; ++i) {
-        if (i + 4 < n && (kinds_[i + 4] & kActions)) Node::prefetch(ticking_[i + 4]);
+        if (i + kNodeAhead < n && (kinds_[i + kNodeAhead] & kActions))
+            Node::prefetch(ticking_[i + kNodeAhead], Node::kTickBytes);
+        if (i + kActionsAhead < n && (kinds_[i + kActionsAhead] & kActions))
+            if (const Node* ahead = ticking_[i + kActionsAhead]) ahead->prefetchActions();
         if (!(kinds_[i] & kActions)) continue;
         if (Node* node = ticking_[i]; node && node->isRunning()) node->tickActions(dt, serial_);
     }

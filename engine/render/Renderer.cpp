@@ -100,6 +100,11 @@ uint8_t mul255(unsigned a, unsigned b) {
     return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
+// bl, br, tl, tr → two triangles sharing the br–tl diagonal.
+void writeQuadIndices(uint32_t* q, uint32_t base) {
+    q[0] = base, q[1] = base + 1, q[2] = base + 2, q[3] = base + 2, q[4] = base + 1, q[5] = base + 3;
+}
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -110,16 +115,19 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
+    if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
     glDeleteProgram(program_);
 }
 
 void Renderer::contextLost() {
-    program_ = vbo_ = ibo_ = white_ = 0;
+    program_ = vbo_ = ibo_ = white_ = quadIbo_ = 0;
+    quadIboQuads_ = 0;
     generation_ = 0;
     resident_.clear();
     forgetLastBound();
     verts_.clear();
     indices_.clear();
+    onlyQuads_ = true;
     batchOpen_ = false;
     glBlendKnown_ = false;
     targets_.clear();
@@ -407,10 +415,34 @@ void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) 
     auto base = static_cast<uint32_t>(verts_.size());
     GpuVertex* out = verts_.append(4);
     for (int i = 0; i < 4; ++i) out[i] = gpuVertex(c[i]);
-    // bl, br, tl, tr → two triangles sharing the br–tl diagonal.
-    uint32_t* q = indices_.append(6);
-    q[0] = base, q[1] = base + 1, q[2] = base + 2, q[3] = base + 2, q[4] = base + 1, q[5] = base + 3;
+    if (!onlyQuads_) writeQuadIndices(indices_.append(6), base);
     ++stats_.quads;
+}
+
+void Renderer::spellOutQuads() {
+    if (!onlyQuads_) return;
+    onlyQuads_ = false;
+    size_t quads = verts_.size() / 4;
+    uint32_t* q = indices_.append(quads * 6);
+    for (size_t i = 0; i < quads; ++i) writeQuadIndices(q + i * 6, uint32_t(i * 4));
+}
+
+void Renderer::bindQuadIndices(size_t quads) {
+    if (!quadIbo_) glGenBuffers(1, &quadIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    if (quads <= quadIboQuads_) return;
+    size_t room = std::min(std::max(quads, quadIboQuads_ * 2), maxBatchVertices_ / 4);
+    std::vector<uint32_t> all(room * 6);
+    for (size_t i = 0; i < room; ++i) writeQuadIndices(&all[i * 6], uint32_t(i * 4));
+    if (wideIndices_) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(uint32_t)), all.data(),
+                     GL_STATIC_DRAW);
+    } else {
+        std::vector<uint16_t> narrow(all.begin(), all.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow.size() * sizeof(uint16_t)),
+                     narrow.data(), GL_STATIC_DRAW);
+    }
+    quadIboQuads_ = room;
 }
 
 void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
@@ -429,6 +461,7 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
     uint32_t name = bind(texture);
     if (!name) return;
     setBatch(name, blend, vertexCount);
+    spellOutQuads();
     auto base = static_cast<uint32_t>(verts_.size());
     for (int i = 0; i < vertexCount; ++i) push(vertices[i]);
     uint32_t* out = indices_.append(size_t(indexCount));
@@ -494,14 +527,19 @@ void Renderer::flush() {
                           reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    if (wideIndices_) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)),
-                     indices_.data(), GL_STREAM_DRAW);
+    size_t indexCount = onlyQuads_ ? verts_.size() / 4 * 6 : indices_.size();
+    if (onlyQuads_) {
+        bindQuadIndices(verts_.size() / 4);
     } else {
-        narrow_.assign(indices_.begin(), indices_.end());  // below 65536: the batch is split there
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow_.size() * sizeof(uint16_t)),
-                     narrow_.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        if (wideIndices_) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)),
+                         indices_.data(), GL_STREAM_DRAW);
+        } else {
+            narrow_.assign(indices_.begin(), indices_.end());  // below 65536: the batch is split there
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow_.size() * sizeof(uint16_t)),
+                         narrow_.data(), GL_STREAM_DRAW);
+        }
     }
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     if (!glBlendKnown_ || !(glBlend_ == batchBlend_)) {
@@ -509,12 +547,13 @@ void Renderer::flush() {
         glBlend_ = batchBlend_;
         glBlendKnown_ = true;
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()),
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount),
                    wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();
     indices_.clear();
+    onlyQuads_ = true;
     batchOpen_ = false;
 }
 

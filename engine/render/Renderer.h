@@ -123,8 +123,15 @@ class Renderer : public Drawer {
     size_t maxBatchVertices_ = 65536;
 
     GrowBuffer<GpuVertex> verts_;
-    GrowBuffer<uint32_t> indices_;
+    GrowBuffer<uint32_t> indices_;  // left empty while the batch holds only quads
     std::vector<uint16_t> narrow_;  // indices_ as 16-bit ones, without the extension
+    // Quads always join their corners the same way: a batch of nothing else
+    // draws with indices kept on the GPU instead of sending its own.
+    bool onlyQuads_ = true;
+    uint32_t quadIbo_ = 0;
+    size_t quadIboQuads_ = 0;  // quads quadIbo_ holds indices for
+    void spellOutQuads();
+    void bindQuadIndices(size_t quads);
     uint32_t batchTexture_ = 0;
     BlendMode batchBlend_;
     bool batchOpen_ = false;

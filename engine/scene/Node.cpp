@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include <cxxabi.h>
+#include <math.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,6 @@ std::string Node::typeName() const {
 
 // ---- geometry
 
-void Node::setPosition(Vec2 p) {
-    position_ = p;
-    markTransformDirty();
-}
-
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
     markTransformDirty();
@@ -56,18 +52,18 @@ void Node::setScale(float sx, float sy) {
     markTransformDirty();
 }
 
-void Node::setRotation(float degrees) {
-    rotation_ = degrees;
-    markTransformDirty();
-}
-
 Affine Node::toParentTransform() const {
     if (transformDirty_) {
         // translation * rotation * scaling * translation(-anchor), multiplied out.
         float a = 1, b = 0, c = 0, d = 1;
         if (rotation_ != 0) {
             float r = -degToRad(rotation_);
-            float cs = std::cos(r), sn = std::sin(r);
+            float cs, sn;
+#if defined(__GLIBC__)
+            ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
+#else
+            cs = std::cos(r), sn = std::sin(r);
+#endif
             a = cs, b = sn, c = -sn, d = cs;
         }
         if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
@@ -213,6 +209,15 @@ void Node::onExit() {
 // ---- actions
 
 void Node::updateTicking() {
+    // Usually a node runs one action at a time: its memory is worth asking for early.
+    if (actions_.empty()) {
+        actionsFootprint_ = nullptr;
+        actionsFootprintBytes_ = 0;
+    } else {
+        const Action& first = *actions_.front().action;
+        actionsFootprint_ = first.footprint();
+        actionsFootprintBytes_ = first.footprintBytes();
+    }
     bool want = !actions_.empty() || !timers_.empty();
     Director& d = Director::shared();
     if (want && tickSlot < 0)

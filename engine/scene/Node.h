@@ -51,7 +51,10 @@ class Node : public Object {
 
     // ---- geometry
     Vec2 position() const { return position_; }
-    void setPosition(Vec2 p);
+    void setPosition(Vec2 p) {
+        position_ = p;
+        markTransformDirty();
+    }
     void setPosition(float x, float y) { setPosition({x, y}); }
     Vec2 anchor() const { return anchor_; }
     void setAnchor(Vec2 a);
@@ -65,7 +68,10 @@ class Node : public Object {
     void setScaleX(float sx) { setScale(sx, scaleY_); }
     void setScaleY(float sy) { setScale(scaleX_, sy); }
     float rotation() const { return rotation_; }
-    void setRotation(float degrees);
+    void setRotation(float degrees) {
+        rotation_ = degrees;
+        markTransformDirty();
+    }
 
     // ---- look
     bool visible() const { return visible_; }
@@ -169,6 +175,15 @@ class Node : public Object {
         const char* at = reinterpret_cast<const char*>(node);
         for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
     }
+    // The same for the memory its actions lie in; the node itself should be at hand.
+    void prefetchActions() const {
+        if (!actionsFootprint_) return;
+        __builtin_prefetch(actions_.data());
+        for (uint32_t line = 0; line < actionsFootprintBytes_; line += 64)
+            __builtin_prefetch(actionsFootprint_ + line);
+    }
+    // What a step of actions reads of the node.
+    static constexpr size_t kTickBytes = 128;
 
   protected:
     void sortChildren() const;
@@ -196,32 +211,37 @@ class Node : public Object {
     void insertChild(Ref<Node> child);
     void detachChild(size_t index, bool cleanup);
 
+    // Laid out by use: the first two cache lines hold what a step of actions
+    // reads, the next what drawing reads; the rest is seldom touched.
+    int tickingActions_ = 0;  // > 0 while actions_ is being stepped
+    std::vector<ActionSlot> actions_;
+    const char* actionsFootprint_ = nullptr;  // where the first action lies (Action::footprint)
+    uint32_t actionsFootprintBytes_ = 0;
+    bool running_ = false;
+    bool deadActions_ = false;  // some slot of actions_ is dead
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3 color_ = Color3::white();
+    mutable bool transformDirty_ = true;
+    bool inVisitHook_ = false;
+    bool cascadeOpacity_ = false, cascadeColor_ = false;
     Vec2 position_;
     Vec2 anchor_;
     Size size_;
     float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
-    bool visible_ = true;
-    uint8_t opacity_ = 255;
-    Color3 color_ = Color3::white();
-    bool cascadeOpacity_ = false, cascadeColor_ = false;
+    mutable Affine toParent_;
+    mutable std::vector<Ref<Node>> children_;
+    VisitHook* visitHook_ = nullptr;
+
+    Node* parent_ = nullptr;
     int tag_ = kNoTag;
     int z_ = 0;
     unsigned arrival_ = 0;
-    Node* parent_ = nullptr;
-    mutable std::vector<Ref<Node>> children_;
-    mutable bool childrenDirty_ = false;
     unsigned nextArrival_ = 0;
-    bool running_ = false;
-    mutable bool transformDirty_ = true;
-    mutable Affine toParent_;
-    std::vector<ActionSlot> actions_;
-    std::vector<Timer> timers_;
-    VisitHook* visitHook_ = nullptr;
-    bool inVisitHook_ = false;
-    int tickingActions_ = 0;  // > 0 while actions_ is being stepped
-    bool deadActions_ = false;  // some slot of actions_ is dead
+    mutable bool childrenDirty_ = false;
     int tickingTimers_ = 0;
+    std::vector<Timer> timers_;
 };
 
 }  // namespace eng

@@ -53,14 +53,15 @@ class Sprite : public Node {
     // frames: they change only with the frame, the flips and the content size.
     void shapeQuad() const;
 
-    Ref<SpriteFrame> frame_;
-    std::string file_;
-    bool flipX_ = false, flipY_ = false;
-    BlendMode blend_;
+    // What drawing reads comes first, next to the node's own fields.
     const Texture* picture_ = nullptr;  // frame_'s texture, which frame_ keeps alive
+    BlendMode blend_;
     mutable bool quadKnown_ = false;
     mutable Size quadSize_;
     mutable Vec2 quadPos_[4], quadUv_[4];
+    bool flipX_ = false, flipY_ = false;
+    Ref<SpriteFrame> frame_;
+    std::string file_;
 };
 
 }  // namespace eng

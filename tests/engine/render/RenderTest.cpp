@@ -414,6 +414,47 @@ TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
     EXPECT_TRUE(near(f.at(120, 50), kBlack));
 }
 
+TEST_F(GlTest, QuadsBeforeAndAfterAMeshInOneBatchAllLand) {
+    ASSERT_TRUE(context_->makeCurrent());
+    Renderer& r = screen_->renderer();
+    RenderTarget t;
+    t.framebuffer = context_->framebuffer();
+    t.pixels = {kW, kH};
+    t.viewport = t.world = {0, 0, kW, kH};
+    // Two frames: the first batch is quads alone, the second mixes in a mesh.
+    for (bool withMesh : {false, true}) {
+        SCOPED_TRACE(withMesh ? "with a mesh" : "quads alone");
+        ASSERT_TRUE(r.begin(t));
+        Vertex v[4];
+        for (int i = 0; i < 3; ++i) {
+            rectQuad({10.f + i * 30, 10, 20, 20}, v);
+            r.quad(nullptr, v, {});
+        }
+        if (withMesh) {
+            Vertex m[3] = {{{10, 100}, {0, 0}, {255, 255, 255, 255}},
+                           {{60, 100}, {1, 0}, {255, 255, 255, 255}},
+                           {{10, 150}, {0, 1}, {255, 255, 255, 255}}};
+            const uint16_t idx[3] = {0, 1, 2};
+            r.mesh(nullptr, m, 3, idx, 3, {});
+        }
+        for (int i = 0; i < 3; ++i) {
+            rectQuad({10.f + i * 30, 50, 20, 20}, v);
+            r.quad(nullptr, v, {});
+        }
+        r.end();
+        EXPECT_EQ(r.lastFrame().drawCalls, 1);
+        Frame f;
+        ASSERT_TRUE(screen_->readFrame(&f.w, &f.h, &f.rgba));
+        for (int i = 0; i < 3; ++i)
+            for (int y : {20, 60}) {
+                int x = 20 + i * 30;
+                EXPECT_TRUE(near(f.at(x, y), kWhite)) << x << "," << y << " " << str(f.at(x, y));
+                EXPECT_TRUE(near(f.at(x + 13, y), kBlack)) << x + 13 << "," << y;
+            }
+        EXPECT_TRUE(near(f.at(20, 110), withMesh ? kWhite : kBlack));
+    }
+}
+
 // ---- textures and contexts
 
 TEST_F(GlTest, ChangedPixelsAreUploadedAgain) {
