@@ -36,6 +36,7 @@ storybook_find_library(storybook::pugixml HEADERS pugixml.hpp NAMES pugixml)
 storybook_find_library(storybook::jsoncpp HEADERS json/json.h SUFFIXES jsoncpp NAMES jsoncpp)
 storybook_find_library(storybook::zlib HEADERS zlib.h NAMES z)
 storybook_find_library(storybook::png HEADERS png.h NAMES png16 png LINKS storybook::zlib)
+storybook_find_library(storybook::deflate HEADERS libdeflate.h NAMES deflate)
 # libjpeg keeps jconfig.h apart from jpeglib.h on multiarch systems.
 storybook_find_library(storybook::jpeg HEADERS jpeglib.h jconfig.h NAMES jpeg)
 storybook_find_library(storybook::freetype HEADERS ft2build.h SUFFIXES freetype2 NAMES freetype)

@@ -196,6 +196,11 @@ bool Host::LazyGraphics::renderToTexture(int w, int h, Color4F clear,
     return s && s->renderToTexture(w, h, clear, content, picture);
 }
 
+bool Host::LazyGraphics::holds(const Texture& picture) {
+    Screen* s = host->screen();
+    return s && s->holds(picture);
+}
+
 bool Host::LazyGraphics::captureFrame(int* w, int* h, std::vector<uint8_t>* out) {
     Screen* s = host->screen();
     return s && s->captureFrame(w, h, out);

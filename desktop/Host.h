@@ -60,6 +60,7 @@ class Host : public ScriptHost {
         bool renderToTexture(int w, int h, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              Ref<Texture>& picture) override;
+        bool holds(const Texture& picture) override;
         bool captureFrame(int* w, int* h, std::vector<uint8_t>* out) override;
     };
     std::string shotPath(const std::string& name, const char* ext) const;

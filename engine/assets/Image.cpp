@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/assets/PngRgba.h"
 #include "engine/base/Log.h"
 
 namespace eng::image {
@@ -45,7 +46,9 @@ bool pngSize(const std::string& path, int* width, int* height) {
 }
 
 bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, int* height,
-               std::vector<uint8_t>* rgba, Bounds bounds) {
+               std::vector<uint8_t>* rgba, bool premultiplied, Bounds bounds) {
+    if (decodePngRgba(data, size, bounds.width, bounds.height, premultiplied, width, height, rgba))
+        return true;
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) {
@@ -67,6 +70,7 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
     }
     *width = int(img.width), *height = int(img.height);
     png_image_free(&img);
+    if (premultiplied) premultiply(*rgba);
     return true;
 }
 
@@ -178,8 +182,7 @@ bool decodeAs(const uint8_t* data, size_t size, const char* what, int* width, in
     bool ok = false;
     switch (sniff(data, size)) {
         case Format::Png:
-            ok = pngDecode(data, size, what, width, height, rgba, bounds);
-            if (ok && premultiplied) premultiply(*rgba);
+            ok = pngDecode(data, size, what, width, height, rgba, premultiplied, bounds);
             break;
         case Format::Jpeg:
             ok = jpegDecode(data, size, what, width, height, rgba, bounds);  // opaque
@@ -231,14 +234,18 @@ bool decode(const std::vector<uint8_t>& file, int* width, int* height, std::vect
 
 bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
                 bool premultiplied, Bounds bounds) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         log("image: %s: cannot open", path.c_str());
         rgba->clear();
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    // Read at once, at the size the file has; a file that changes meanwhile
+    // comes out short or cut, and is then refused as any broken picture.
+    std::vector<uint8_t> data(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    data.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
     return decodeAs(data.data(), data.size(), path.c_str(), width, height, rgba, premultiplied,
                     bounds);
 }
@@ -271,13 +278,28 @@ bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vec
 }
 
 void premultiply(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        unsigned a = rgba[i + 3];
+    premultiply(rgba.data(), rgba.size() / 4);
+}
+
+void premultiply(uint8_t* rgba, size_t pixels) {
+    for (uint8_t* p = rgba; p < rgba + pixels * 4; p += 4) {
+        const uint32_t a = p[3];
         if (a == 255) continue;
-        for (size_t k = i; k < i + 3; ++k) {
-            unsigned t = rgba[k] * a + 128;  // round(c * a / 255)
-            rgba[k] = uint8_t((t + (t >> 8)) >> 8);
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
         }
+        // round(c * a / 255) for two bytes at once in each half of a word: each
+        // product and its rounding stays below 2^16, so the halves never mix.
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        uint32_t even = (word & 0x00FF00FFu) * a + 0x00800080u;
+        uint32_t odd = ((word >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+        even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        word = even | odd;
+        std::memcpy(p, &word, 4);
+        p[3] = uint8_t(a);
     }
 }
 

@@ -32,6 +32,7 @@ bool decodeFile(const std::string& path, int* width, int* height, std::vector<ui
 bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out);
 // Converts between straight and premultiplied RGBA8 in place.
 void premultiply(std::vector<uint8_t>& rgba);
+void premultiply(uint8_t* rgba, size_t pixels);
 void unpremultiply(std::vector<uint8_t>& rgba);
 
 }  // namespace eng::image

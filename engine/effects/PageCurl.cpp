@@ -50,6 +50,7 @@ void PageCurl::bend(float t) {
         Vec2 p = rest_[i];
         float s = p.x * normal_.x + p.y * normal_.y - fold;  // distance past the fold
         float along = s, z = 0, shade = 1;
+        uint8_t g = 255;  // flat: fully lit
         if (s > 0) {
             float theta = std::min(s / R, kPi);
             along = s < kPi * R ? R * std::sin(theta) : kPi * R - s;
@@ -57,9 +58,9 @@ void PageCurl::bend(float t) {
             // The front darkens as it turns away from the light; past the top
             // the back of the paper shows, a little greyer.
             shade = theta < kPi / 2 ? 1 - 0.35f * std::sin(theta) : 0.85f - 0.25f * std::sin(theta);
+            g = uint8_t(std::lround(std::clamp(shade, 0.0f, 1.0f) * 255));
         }
         Vec2 q = p - normal_ * (s - along);
-        uint8_t g = uint8_t(std::lround(std::clamp(shade, 0.0f, 1.0f) * 255));
         vertices_[i] = {q, {p.x / page_.width, 1 - p.y / page_.height}, {g, g, g, 255}};
         heights_[i] = z;
     }

@@ -30,7 +30,9 @@ class GrowBuffer {
     void grow(size_t need) {
         size_t capacity = capacity_ ? capacity_ : 1024;
         while (capacity < need) capacity *= 2;
-        auto fresh = std::make_unique_for_overwrite<T[]>(capacity);
+        // Left uninitialised, as make_unique_for_overwrite would (which the
+        // phone's C++ library lacks).
+        std::unique_ptr<T[]> fresh(new T[capacity]);
         if (size_) std::memcpy(fresh.get(), data_.get(), size_ * sizeof(T));
         data_ = std::move(fresh);
         capacity_ = capacity;

@@ -166,6 +166,15 @@ bool Screen::renderToTexture(int width, int height, Color4F clear,
     return ok;
 }
 
+bool Screen::holds(const Texture& picture) {
+    if (!picture.gpuOnly()) return true;
+    if (!context_ || !context_->makeCurrent()) return false;
+    // Asked for a picture's GL texture, the renderer makes a new, blank one when
+    // the old one is gone (its context lost, or unused so long it was deleted).
+    size_t before = renderer_.residentTextures();
+    return renderer_.gpuPicture(picture) != 0 && renderer_.residentTextures() == before;
+}
+
 bool Screen::renderOffscreen(int width, int height, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              std::vector<uint8_t>* out) {

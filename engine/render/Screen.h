@@ -41,6 +41,7 @@ class Screen : public Graphics {
     bool renderToTexture(int width, int height, Color4F clear,
                          const std::function<void(Drawer&)>& content,
                          Ref<Texture>& picture) override;
+    bool holds(const Texture& picture) override;
     bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) override;
 
   private:

@@ -41,6 +41,11 @@ class Graphics {
         return picture != nullptr;
     }
 
+    // True while `picture`, made by renderToTexture, still shows what was last
+    // drawn into it, so it may be shown again without drawing it anew. A
+    // picture in memory always does; one on the GPU is gone with its context.
+    virtual bool holds(const Texture& picture) { return !picture.gpuOnly(); }
+
     // Draws the running scene as the frame and reads it back (RGBA8, rows top-down,
     // opaque). False when it cannot.
     virtual bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) = 0;

@@ -4,81 +4,11 @@
 
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/scene/DrawRecording.h"
 #include "engine/scene/Graphics.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
-
-// What the nodes drew, kept until end() hands it to the graphics. Textures are
-// held so that nodes removed in between still come out right.
-struct RenderTexture::Recording : Drawer {
-    enum class Kind { Geometry, PushClip, PopClip };
-    struct Command {
-        Kind kind;
-        Ref<const Texture> texture;
-        BlendMode blend;
-        size_t firstVertex = 0, vertexCount = 0;
-        size_t firstIndex = 0, indexCount = 0;
-        Rect clip;
-    };
-    std::vector<Command> commands;
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-
-    void quad(const Texture* texture, const Vertex c[4], BlendMode blend) override {
-        static const uint16_t q[6] = {0, 1, 2, 2, 1, 3};
-        add(texture, c, 4, q, 6, blend);
-    }
-    void mesh(const Texture* texture, const Vertex* v, int vertexCount, const uint16_t* idx,
-              int indexCount, BlendMode blend) override {
-        if (!v || !idx || vertexCount <= 0 || indexCount <= 0) return;
-        add(texture, v, size_t(vertexCount), idx, size_t(indexCount), blend);
-    }
-    void pushClip(const Rect& world) override {
-        commands.push_back({Kind::PushClip, {}, {}, 0, 0, 0, 0, world});
-    }
-    void popClip() override { commands.push_back({Kind::PopClip, {}, {}, 0, 0, 0, 0, {}}); }
-
-    void add(const Texture* t, const Vertex* v, size_t nv, const uint16_t* idx, size_t ni,
-             BlendMode blend) {
-        commands.push_back({Kind::Geometry,
-                            Ref<const Texture>(t),
-                            blend,
-                            vertices.size(),
-                            nv,
-                            indices.size(),
-                            ni,
-                            {}});
-        vertices.insert(vertices.end(), v, v + nv);
-        indices.insert(indices.end(), idx, idx + ni);
-    }
-
-    void replay(Drawer& d) const {
-        for (const Command& c : commands) {
-            switch (c.kind) {
-                case Kind::Geometry:
-                    if (c.vertexCount == 4 && c.indexCount == 6 && isQuad(c))
-                        d.quad(c.texture.get(), &vertices[c.firstVertex], c.blend);
-                    else
-                        d.mesh(c.texture.get(), &vertices[c.firstVertex], int(c.vertexCount),
-                               &indices[c.firstIndex], int(c.indexCount), c.blend);
-                    break;
-                case Kind::PushClip:
-                    d.pushClip(c.clip);
-                    break;
-                case Kind::PopClip:
-                    d.popClip();
-                    break;
-            }
-        }
-    }
-    bool isQuad(const Command& c) const {
-        static const uint16_t q[6] = {0, 1, 2, 2, 1, 3};
-        for (int i = 0; i < 6; ++i)
-            if (indices[c.firstIndex + size_t(i)] != q[i]) return false;
-        return true;
-    }
-};
 
 Ref<RenderTexture> RenderTexture::create(int width, int height) {
     return eng::create<RenderTexture>(width, height);
@@ -105,7 +35,7 @@ bool RenderTexture::begin() {
     }
     if (recording_) log("render texture: begin() again before end(); starting over");
     delete rec_;
-    rec_ = new Recording;
+    rec_ = new DrawRecording;  // what the nodes draw, kept until end()
     recording_ = true;
     return true;
 }
@@ -127,7 +57,7 @@ bool RenderTexture::end() {
         return false;
     }
     recording_ = false;
-    std::unique_ptr<Recording> rec(rec_);
+    std::unique_ptr<DrawRecording> rec(rec_);
     rec_ = nullptr;
     Graphics* g = Graphics::current();
     if (!g) {

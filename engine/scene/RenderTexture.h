@@ -13,6 +13,7 @@
 
 namespace eng {
 
+class DrawRecording;
 class Node;
 
 class RenderTexture : public Object {
@@ -41,11 +42,10 @@ class RenderTexture : public Object {
     bool saveToFile(const std::string& name) const;
 
   private:
-    struct Recording;
     int width_ = 0, height_ = 0;
     Color4F clear_{0, 0, 0, 0};
     bool recording_ = false;
-    Recording* rec_ = nullptr;
+    DrawRecording* rec_ = nullptr;
     Ref<Texture> texture_;
 };
 

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 PHONE_LIBRARIES = re.compile(
-    r"lib(pugixml|jsoncpp|png16|jpeg|freetype|curl|GLESv2|EGL|log|z|c|m|dl)\.so(\.\d+)*"
+    r"lib(pugixml|jsoncpp|png16|deflate|jpeg|freetype|curl|GLESv2|EGL|log|z|c|m|dl)\.so(\.\d+)*"
     r"|ld-linux-aarch64\.so\.1")
 
 NATIVE = re.compile(r"\bnative\b[^;{}()=]*?\b([A-Za-z_$][\w$]*)\s*\(")

@@ -1,6 +1,7 @@
 // Text labels: font lookup and fallback, re-rasterising on change (and only
 // then), and bad text survived.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -61,7 +62,8 @@ TEST(Labels, AMissingFontIsReportedOncePerName) {
 }
 
 TEST(Labels, FontFilesInTheAssetPathComeFirst) {
-    fs::path dir = fs::temp_directory_path() / "storybook-label-fonts";
+    fs::path dir =
+        fs::temp_directory_path() / ("storybook-label-fonts-" + std::to_string(getpid()));
     fs::create_directories(dir / "fonts");
     fs::copy_file(Label::resolveFont("DejaVu Sans Mono"), dir / "fonts" / "Rounded.ttf",
                   fs::copy_options::overwrite_existing);

@@ -3,6 +3,8 @@
 // uploads and a lost context.
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/assets/Files.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/render/android/HostContext.h"
@@ -539,8 +541,9 @@ TEST_F(GlTest, TheHostsCurrentContextIsUsedAsItIs) {
 
 TEST_F(GlTest, ScreenshotIsAPngOfTheFrame) {
     Director::shared().runWithScene(spriteScene());
-    std::string path =
-        (std::filesystem::temp_directory_path() / "storybook-shot-test.png").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("storybook-shot-test-" + std::to_string(getpid()) + ".png"))
+                           .string();
     ASSERT_TRUE(screen_->screenshot(path));
     int w = 0, h = 0;
     std::vector<uint8_t> px;

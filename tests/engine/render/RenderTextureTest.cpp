@@ -1,5 +1,7 @@
 // Offscreen pictures through the registered graphics: drawn where the nodes
 // stand, usable by a sprite, saved as PNG and read back.
+#include <unistd.h>
+
 #include "engine/assets/Files.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
@@ -22,7 +24,7 @@ Color4 texel(const Texture& t, int x, int yUp) {
 
 TEST_F(GlTest, RenderTextureDrawsNodesWhereTheyStandAndRoundTripsThroughPng) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "storybook-rt-test";
+    fs::path dir = fs::temp_directory_path() / ("storybook-rt-test-" + std::to_string(getpid()));
     fs::remove_all(dir);
     Files::shared().setWritableDir(dir.string());
 

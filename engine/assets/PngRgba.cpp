@@ -1,0 +1,186 @@
+#include "engine/assets/PngRgba.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <libdeflate.h>
+
+#include "engine/assets/Image.h"
+
+namespace eng::image {
+
+namespace {
+
+uint32_t bigEndian(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool isType(const uint8_t* chunk, const char* type) {
+    return std::memcmp(chunk + 4, type, 4) == 0;
+}
+
+// Chunks that change how libpng renders the pixels: those files take libpng's way.
+bool colourSpaceChunk(const uint8_t* chunk) {
+    for (const char* t : {"gAMA", "cHRM", "iCCP", "sBIT", "tRNS", "cICP", "mDCv", "cLLi"})
+        if (isType(chunk, t)) return true;
+    return false;
+}
+
+struct Inflater {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Inflater() {
+        if (d) libdeflate_free_decompressor(d);
+    }
+};
+
+constexpr size_t kBpp = 4;
+
+// One pixel's four bytes as lanes, so Sub, Average and Paeth, which depend on
+// the pixel to the left, work a pixel at a time instead of a byte at a time.
+typedef int16_t Lanes __attribute__((vector_size(8)));
+typedef uint8_t Pixel __attribute__((vector_size(4)));
+// Sixteen bytes, for Up, which needs nothing from the left.
+typedef uint8_t Bytes __attribute__((vector_size(16)));
+
+Lanes load(const uint8_t* p) {
+    Pixel px;
+    std::memcpy(&px, p, sizeof px);
+    return __builtin_convertvector(px, Lanes);
+}
+void store(uint8_t* p, Lanes v) {
+    Pixel px = __builtin_convertvector(v & 255, Pixel);
+    std::memcpy(p, &px, sizeof px);
+}
+Lanes absolute(Lanes v) {
+    Lanes sign = v >> 15;
+    return (v ^ sign) - sign;
+}
+// The neighbour nearest to left + up - upLeft, ties going to left, then up.
+Lanes paeth(Lanes a, Lanes b, Lanes c) {
+    Lanes pa = absolute(b - c), pb = absolute(a - c), pc = absolute(a + b - c - c);
+    Lanes takeA = (pa <= pb) & (pa <= pc), takeB = pb <= pc;
+    return (takeA & a) | (~takeA & ((takeB & b) | (~takeB & c)));
+}
+
+// Undoes one row's filter from `src` into `dst`, which may start before `src`
+// in the same buffer (each byte is read before anything is written over it).
+// `up` is the row above, already unfiltered (zeros for the first).
+bool unfilter(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* up, size_t n) {
+    Lanes left{}, upLeft{};
+    switch (filter) {
+        case 0:
+            std::memmove(dst, src, n);
+            return true;
+        case 1:
+            for (size_t i = 0; i < n; i += kBpp) store(dst + i, left = (load(src + i) + left) & 255);
+            return true;
+        case 2: {
+            size_t i = 0;
+            for (; i + sizeof(Bytes) <= n; i += sizeof(Bytes)) {
+                Bytes s, u;
+                std::memcpy(&s, src + i, sizeof s);  // all read before any is written
+                std::memcpy(&u, up + i, sizeof u);
+                s += u;
+                std::memcpy(dst + i, &s, sizeof s);
+            }
+            for (; i < n; ++i) dst[i] = uint8_t(src[i] + up[i]);
+            return true;
+        }
+        case 3:
+            for (size_t i = 0; i < n; i += kBpp)
+                store(dst + i, left = (load(src + i) + ((left + load(up + i)) >> 1)) & 255);
+            return true;
+        case 4:
+            for (size_t i = 0; i < n; i += kBpp) {
+                Lanes above = load(up + i);
+                store(dst + i, left = (load(src + i) + paeth(left, above, upLeft)) & 255);
+                upLeft = above;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight,
+                   bool premultiplied, int* width, int* height, std::vector<uint8_t>* rgba) {
+    rgba->clear();
+    // The signature (checked by the caller), then IHDR: 8-bit RGBA, not interlaced.
+    if (size < 8 + 25 || bigEndian(data + 8) != 13 || !isType(data + 8, "IHDR")) return false;
+    const uint8_t* ihdr = data + 16;
+    const uint32_t w = bigEndian(ihdr), h = bigEndian(ihdr + 4);
+    if (ihdr[8] != 8 || ihdr[9] != 6 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0) return false;
+    if (w == 0 || h == 0 || w > uint32_t(std::min(maxWidth, kMaxSide)) ||
+        h > uint32_t(std::min(maxHeight, kMaxSide)))
+        return false;
+
+    // Every chunk whole with its CRC right, up to IEND; the IDAT data in one run.
+    std::vector<std::pair<const uint8_t*, size_t>> idat;
+    size_t idatBytes = 0;
+    bool ended = false;
+    for (size_t at = 8; !ended;) {
+        if (size - at < 12) return false;
+        const uint8_t* chunk = data + at;
+        const uint32_t length = bigEndian(chunk);
+        if (length > size - at - 12) return false;
+        if (libdeflate_crc32(0, chunk + 4, length + 4) != bigEndian(chunk + 8 + length)) return false;
+        if (isType(chunk, "IDAT")) {
+            if (!idat.empty() && idat.back().first + idat.back().second + 12 != chunk + 8)
+                return false;  // not one run
+            idat.emplace_back(chunk + 8, length);
+            idatBytes += length;
+        } else if (isType(chunk, "IEND")) {
+            ended = true;
+        } else if (colourSpaceChunk(chunk) || (at > 8 && isType(chunk, "IHDR"))) {
+            return false;
+        } else if (!(chunk[4] & 0x20) && !isType(chunk, "IHDR") && !isType(chunk, "PLTE")) {
+            return false;  // a critical chunk we do not know
+        }
+        at += 12 + length;
+    }
+    if (idat.empty()) return false;
+    std::vector<uint8_t> joined;
+    const uint8_t* packed = idat.front().first;
+    if (idat.size() > 1) {
+        joined.reserve(idatBytes);
+        for (auto [p, n] : idat) joined.insert(joined.end(), p, p + n);
+        packed = joined.data();
+    }
+
+    // Inflated in place: each row is its filter byte and 4 w bytes; exactly
+    // that much, every byte of the stream used, its checksum right.
+    const size_t rowBytes = size_t(w) * kBpp;
+    Inflater inflater;
+    if (!inflater.d) return false;
+    rgba->resize((rowBytes + 1) * h);
+    size_t used = 0;
+    if (libdeflate_zlib_decompress_ex(inflater.d, packed, idatBytes, rgba->data(), rgba->size(),
+                                      &used, nullptr) != LIBDEFLATE_SUCCESS ||
+        used != idatBytes) {
+        rgba->clear();
+        return false;
+    }
+
+    // Row y moves from y (rowBytes + 1) + 1 to y rowBytes as it is unfiltered;
+    // a row is premultiplied once the row below no longer needs it.
+    uint8_t* pixels = rgba->data();
+    const std::vector<uint8_t> zeros(rowBytes, 0);
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* raw = pixels + y * (rowBytes + 1);
+        uint8_t* row = pixels + y * rowBytes;
+        const uint8_t* up = y > 0 ? row - rowBytes : zeros.data();
+        if (!unfilter(raw[0], raw + 1, row, up, rowBytes)) {
+            rgba->clear();
+            return false;
+        }
+        if (premultiplied && y > 0) premultiply(row - rowBytes, w);
+    }
+    if (premultiplied) premultiply(pixels + (h - 1) * rowBytes, w);
+    rgba->resize(rowBytes * h);
+    *width = int(w), *height = int(h);
+    return true;
+}
+
+}  // namespace eng::image
