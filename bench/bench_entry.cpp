@@ -70,7 +70,8 @@ class App {
         Director& d = Director::shared();
         d.reset();
         d.setDesignResolution({1024, 768}, ResolutionPolicy::ExactFit);
-        dir_ = (fs::temp_directory_path() / ("storybook-bench-" + std::to_string(std::random_device{}())))
+        dir_ = (fs::temp_directory_path() /
+                ("storybook-bench-" + std::to_string(std::random_device{}())))
                    .string();
         fs::create_directories(dir_);
         Files::shared().setSearchPaths({STORYBOOK_ASSET_DIR});
@@ -153,7 +154,10 @@ void BM_Entry(benchmark::State& state) {
     state.counters["parallel_ms"] = parallel / it * 1e3;
     state.counters["ratio"] = serial > 0 ? parallel / serial : 0;
 }
-BENCHMARK(BM_Entry)->DenseRange(0, int(std::size(kScreens)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entry)
+    ->DenseRange(0, int(std::size(kScreens)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Revisits(benchmark::State& state) {
     const ScreenEntry& entry = kScreens[state.range(0)];

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "bench/support/PlainGl.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
 #include "engine/render/Screen.h"
-#include "engine/render/egl/HeadlessContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 
@@ -48,36 +48,8 @@ Rect cellRect(int i) {
 class PlainLoop {
   public:
     PlainLoop(const Texture& tex, int n) : n_(n) {
-        const char* vs =
-            "attribute vec2 aPos; attribute vec2 aUV; attribute vec4 aColor; uniform vec4 uMap;"
-            "varying vec2 vUV; varying vec4 vColor;"
-            "void main() { gl_Position = vec4(aPos * uMap.xy + uMap.zw, 0.0, 1.0); vUV = aUV; "
-            "vColor = aColor; }";
-        const char* fs =
-            "precision mediump float; uniform sampler2D uTex; varying vec2 vUV; varying vec4 "
-            "vColor;"
-            "void main() { gl_FragColor = texture2D(uTex, vUV) * vColor; }";
-        program_ = glCreateProgram();
-        for (auto [kind, src] :
-             {std::pair{GLenum(GL_VERTEX_SHADER), vs}, {GLenum(GL_FRAGMENT_SHADER), fs}}) {
-            GLuint s = glCreateShader(kind);
-            glShaderSource(s, 1, &src, nullptr);
-            glCompileShader(s);
-            glAttachShader(program_, s);
-            glDeleteShader(s);
-        }
-        glBindAttribLocation(program_, 0, "aPos");
-        glBindAttribLocation(program_, 1, "aUV");
-        glBindAttribLocation(program_, 2, "aColor");
-        glLinkProgram(program_);
-        glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.width(), tex.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, tex.pixels().data());
+        program_ = bench::plainSpriteProgram();
+        texture_ = bench::plainTexture(tex);
         std::vector<uint16_t> idx;
         for (int q = 0; q < n; ++q) {
             auto b = uint16_t(q * 4);
@@ -147,14 +119,9 @@ class PlainLoop {
 
 void BM_AtlasSprites(benchmark::State& state) {
     const int n = int(state.range(0));
-    Ref<HeadlessContext> ctx = HeadlessContext::create({kW, kH});
-    if (!ctx) {
-        state.SkipWithError("no headless EGL context");
-        return;
-    }
+    Ref<HeadlessContext> ctx = bench::openHeadless(state, {kW, kH});
+    if (!ctx) return;
     Director& d = Director::shared();
-    d.reset();
-    d.setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
     Screen screen(ctx);
     Ref<Texture> tex = sheet();
     Ref<Scene> scene = Scene::create();

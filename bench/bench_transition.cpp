@@ -17,12 +17,12 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/support/PlainGl.h"
 #include "engine/action/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/effects/GridActions.h"
 #include "engine/effects/PageTurnTransition.h"
 #include "engine/render/Screen.h"
-#include "engine/render/egl/HeadlessContext.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -84,8 +84,7 @@ bool cpuOnly() {
 // the wall clock (Mesa's drawing threads count).
 double now() {
     if (!cpuOnly())
-        return std::chrono::duration<double>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -108,14 +107,9 @@ enum class Effect { PageTurn, Waves, Shake };
 
 void run(benchmark::State& state, Effect effect) {
     const bool readBack = state.range(0) != 0;
-    Ref<HeadlessContext> ctx = HeadlessContext::create({kW, kH});
-    if (!ctx) {
-        state.SkipWithError("no headless EGL context");
-        return;
-    }
+    Ref<HeadlessContext> ctx = bench::openHeadless(state, {kW, kH});
+    if (!ctx) return;
     Director& d = Director::shared();
-    d.reset();
-    d.setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
     Screen screen(ctx);
     ReadBack readBackGraphics(&screen);
     if (readBack) Graphics::setCurrent(&readBackGraphics);
@@ -174,8 +168,15 @@ void BM_Waves(benchmark::State& state) {
 void BM_Shake(benchmark::State& state) {
     run(state, Effect::Shake);
 }
-BENCHMARK(BM_PageTurn)->ArgName("path")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Waves)->ArgName("path")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Shake)->ArgName("path")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageTurn)
+    ->ArgName("path")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Waves)->ArgName("path")->Arg(0)->Arg(1)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
+BENCHMARK(BM_Shake)->ArgName("path")->Arg(0)->Arg(1)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
 
 }  // namespace
