@@ -1,12 +1,10 @@
 // The photo through a real (headless) GL context: the saved PNG holds the
 // background and the stickers above the brush board, and nothing else.
 #include <cstdlib>
-#include <memory>
 
 #include "CanvasFixture.h"
+#include "HeadlessScreen.h"
 #include "engine/assets/Image.h"
-#include "engine/render/Screen.h"
-#include "engine/render/egl/HeadlessContext.h"
 
 using eng::Vec2;
 
@@ -34,14 +32,10 @@ class CanvasPhotoTest : public CanvasTest {
   protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        context_ = eng::HeadlessContext::create({1024, 768});
-        ASSERT_TRUE(context_) << "no headless EGL context (Mesa's surfaceless platform)";
-        screen_ = std::make_unique<eng::Screen>(context_);
+        ASSERT_TRUE(screen_.open()) << "no headless EGL context (Mesa's surfaceless platform)";
     }
     void TearDown() override {
-        eng::Director::shared().reset();
-        screen_.reset();
-        context_.reset();
+        screen_.close();
         CanvasTest::TearDown();
     }
 
@@ -53,8 +47,7 @@ class CanvasPhotoTest : public CanvasTest {
     void takePhoto() { tap(tabItem(4).x, tabItem(4).y); }
     std::string photoPath() const { return writable() + "/myPicture.png"; }
 
-    eng::Ref<eng::HeadlessContext> context_;
-    std::unique_ptr<eng::Screen> screen_;
+    HeadlessScreen screen_;
 };
 
 TEST_F(CanvasPhotoTest, PhotoIsThePictureAboveTheBoardMovedDownBy118) {

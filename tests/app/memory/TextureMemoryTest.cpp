@@ -1,13 +1,11 @@
 // A screen's pictures leave the GPU once the next screen has drawn its first
 // frame, so going back and forth between screens keeps the same number of
 // textures on the GPU as the first visit did.
-#include <memory>
 
 #include "AppHarness.h"
 #include "Classes/games/OVBubbleScene.h"
 #include "Classes/stories/hjhw/One_hungryTiger.h"
-#include "engine/render/Screen.h"
-#include "engine/render/egl/HeadlessContext.h"
+#include "HeadlessScreen.h"
 
 namespace {
 
@@ -17,14 +15,10 @@ class TextureMemory : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        context_ = eng::HeadlessContext::create({1024, 768});
-        ASSERT_TRUE(context_) << "no headless EGL context (Mesa's surfaceless platform)";
-        screen_ = std::make_unique<eng::Screen>(context_);
+        ASSERT_TRUE(screen_.open()) << "no headless EGL context (Mesa's surfaceless platform)";
     }
     void TearDown() override {
-        eng::Director::shared().reset();
-        screen_.reset();
-        context_.reset();
+        screen_.close();
         AppTest::TearDown();
     }
 
@@ -38,8 +32,7 @@ class TextureMemory : public AppTest {
         return screen_->renderer().residentTextures();
     }
 
-    eng::Ref<eng::HeadlessContext> context_;
-    std::unique_ptr<eng::Screen> screen_;
+    HeadlessScreen screen_;
 };
 
 TEST_F(TextureMemory, VisitsBackAndForthKeepTheTexturesOfTheFirstVisit) {

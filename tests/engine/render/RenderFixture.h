@@ -100,6 +100,14 @@ class GlTest : public ::testing::Test {
         EXPECT_TRUE(screen_->captureFrame(&f.w, &f.h, &f.rgba));
         return f;
     }
+    // The whole frame of the context as the renderer's target.
+    RenderTarget frameTarget() {
+        RenderTarget t;
+        t.framebuffer = context_->framebuffer();
+        t.pixels = {kW, kH};
+        t.viewport = t.world = {0, 0, kW, kH};
+        return t;
+    }
 
     Ref<HeadlessContext> context_;
     std::unique_ptr<Screen> screen_;

@@ -298,16 +298,7 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Batching : public GlTest, public ::testing::WithParamInterface<BatchCase> {
-  protected:
-    RenderTarget frameTarget() {
-        RenderTarget t;
-        t.framebuffer = context_->framebuffer();
-        t.pixels = {kW, kH};
-        t.viewport = t.world = {0, 0, kW, kH};
-        return t;
-    }
-};
+class Batching : public GlTest, public ::testing::WithParamInterface<BatchCase> {};
 }  // namespace
 
 TEST_P(Batching, DrawCallsPerFrame) {
@@ -350,10 +341,7 @@ TEST_F(GlTest, SpritesFromOneAtlasGoOutInOneDrawCall) {
 TEST_F(GlTest, NestedClipsIntersect) {
     ASSERT_TRUE(context_->makeCurrent());
     Renderer& r = screen_->renderer();
-    RenderTarget t;
-    t.framebuffer = context_->framebuffer();
-    t.pixels = {kW, kH};
-    t.viewport = t.world = {0, 0, kW, kH};
+    RenderTarget t = frameTarget();
     ASSERT_TRUE(r.begin(t));
     Vertex v[4];
     rectQuad({0, 0, kW, kH}, v);
@@ -382,10 +370,7 @@ TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
     Ref<Texture> tex = quadrants(32, 32);
     ASSERT_TRUE(context_->makeCurrent());
     Renderer& r = screen_->renderer();
-    RenderTarget t;
-    t.framebuffer = context_->framebuffer();
-    t.pixels = {kW, kH};
-    t.viewport = t.world = {0, 0, kW, kH};
+    RenderTarget t = frameTarget();
     ASSERT_TRUE(r.begin(t));
     // A 3x3 grid over (0,0)-(100,100), its middle vertex pulled right.
     Vertex v[9];
@@ -419,10 +404,7 @@ TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
 TEST_F(GlTest, QuadsBeforeAndAfterAMeshInOneBatchAllLand) {
     ASSERT_TRUE(context_->makeCurrent());
     Renderer& r = screen_->renderer();
-    RenderTarget t;
-    t.framebuffer = context_->framebuffer();
-    t.pixels = {kW, kH};
-    t.viewport = t.world = {0, 0, kW, kH};
+    RenderTarget t = frameTarget();
     // Two frames: the first batch is quads alone, the second mixes in a mesh.
     for (bool withMesh : {false, true}) {
         SCOPED_TRACE(withMesh ? "with a mesh" : "quads alone");
