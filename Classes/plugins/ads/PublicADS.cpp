@@ -14,6 +14,7 @@
 #include "engine/assets/Files.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Layer.h"
 #include "engine/storage/JsonText.h"
@@ -75,14 +76,6 @@ bool isWebAddress(const std::string& url) {
         return true;
     };
     return startsWith("http://") || startsWith("https://");
-}
-
-// Characters, not bytes: a package id of one CJK character is still one character.
-size_t characters(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 }  // namespace
@@ -440,7 +433,8 @@ void PublicADS::setShowAds(const std::string& answer, bool check) {
 void PublicADS::storeShowDecision(const ADS& ads) {
     const std::string package = ads.subtitle.value_or("");
     bool installed = JNItools::callJavaStaticStringMathodgetbool("isAppInstalled", package.c_str());
-    storeShow(!installed && characters(package) > 1);
+    // Characters, not bytes: a package id of one CJK character is still one character.
+    storeShow(!installed && eng::utf8ToCodepoints(package).size() > 1);
 }
 
 void PublicADS::storeShow(bool allowed) {
