@@ -1,22 +1,15 @@
 #pragma once
-// A GL ES 2.0 context and the framebuffer a frame is drawn into. Drivers:
-// "host" (the context an embedding host made current), and on the desktop, as
-// libraries of their own, egl/HeadlessContext (Mesa's surfaceless platform, an
-// offscreen framebuffer) and sdl/WindowContext (a window).
+// A GL ES 2.0 context and the framebuffer a frame is drawn into. Each host
+// creates its own: android/HostContext (the context an embedding host made
+// current), and on the desktop, as libraries of their own, egl/HeadlessContext
+// (Mesa's surfaceless platform, an offscreen framebuffer) and sdl/WindowContext
+// (a window).
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Object.h"
 
 namespace eng {
-
-struct ContextOptions {
-    Size size{1024, 768};  // pixels (a window's size)
-    std::string title = "storybook";
-    bool resizable = true;
-};
 
 class GlContext : public Object {
   public:
@@ -29,10 +22,6 @@ class GlContext : public Object {
     virtual uint32_t framebuffer() const = 0;
     // Shows the finished frame (windows swap; the others do nothing).
     virtual void present() {}
-
-    // Opens a context with the named driver; null (logged) when it cannot.
-    static Ref<GlContext> open(const std::string& driver, const ContextOptions& options = {});
-    static std::vector<std::string> drivers();
 };
 
 }  // namespace eng
