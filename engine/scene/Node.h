@@ -22,6 +22,7 @@
 namespace eng {
 
 class Action;
+class ActionProgram;
 class Scene;
 class Node;
 
@@ -110,7 +111,10 @@ class Node : public Object {
 
     // ---- spaces
     // This node's space → parent's space.
-    Affine toParentTransform() const;
+    Affine toParentTransform() const {
+        if (transformDirty_) refreshTransform();
+        return toParent_;
+    }
     // This node's space → world (design) space.
     Affine toWorldTransform() const;
     Vec2 toWorld(Vec2 nodePoint) const { return toWorldTransform().apply(nodePoint); }
@@ -194,6 +198,8 @@ class Node : public Object {
         Ref<Action> action;
         unsigned born;
         bool dead;
+        bool judged = false;  // whether it could be stepped as a program has been decided
+        ActionProgram* program = nullptr;  // its state while it is stepped as one
     };
     struct Timer {
         std::string key;
@@ -205,7 +211,10 @@ class Node : public Object {
         unsigned born = 0;
         bool dead = false;
     };
+    void refreshTransform() const;
     void updateTicking();
+    // The slot's objects hold its state again (before anyone looks at them).
+    static void settle(ActionSlot& slot, bool forGood);
     void compactActions();
     void compactTimers();
     void insertChild(Ref<Node> child);
