@@ -26,7 +26,7 @@ Ref<TimedAction> plainTree(std::mt19937& rnd, int depth) {
     auto seconds = [&] { return float(pick(5)) * 0.1f + (pick(4) == 0 ? 0.f : 0.05f); };
     if (depth > 0 && pick(3) != 0) {
         std::vector<Ref<Action>> parts;
-        int n = 1 + pick(3);
+        int n = 1 + pick(4);  // four parts go past what a composite keeps inside itself
         for (int i = 0; i < n; ++i) parts.push_back(plainTree(rnd, depth - 1));
         switch (pick(4)) {
             case 0:
