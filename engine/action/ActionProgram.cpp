@@ -138,6 +138,10 @@ void ActionProgram::start(int i) {
         case Kind::Wait:
             s.set(kRunning, true);
             return;
+        case Kind::Ease:
+            s.set(kRunning, true);
+            start(s.first);
+            return;
     }
 }
 
@@ -146,6 +150,7 @@ void ActionProgram::stop(int i) {
     if (s.kind == Kind::Chain) stopChainPart(s);
     if (s.kind == Kind::Parallel) stopParallelParts(s);
     if (s.kind == Kind::Loop) stopLoopBody(s);
+    if (s.kind == Kind::Ease) stop(s.first);
     s.set(kRunning, false);
 }
 
@@ -258,6 +263,16 @@ void ActionProgram::updateTime(int i, double time) {
                 stop(body);
                 ++s.loop.round;
             }
+            return;
+        }
+        case Kind::Ease: {
+            // Nothing to shape in an instant or an endless action.
+            if (!(s.duration > 0) || std::isinf(s.duration)) {
+                updateTime(s.first, time);
+                return;
+            }
+            double t = std::clamp(time / s.duration, 0.0, 1.0);
+            updateTime(s.first, s.ease.curve(s.ease.shape, t) * s.duration);
             return;
         }
         default:

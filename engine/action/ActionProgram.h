@@ -1,6 +1,6 @@
 #pragma once
 // A node's action, when it is made only of plain changes (moves, turns,
-// scales, fades, waits, and sequences, spawns and repeats of them), stepped as
+// scales, fades, waits, and sequences, spawns, repeats and eases of them), stepped as
 // compact data: one small block of steps per node instead of a tree of objects
 // reached through virtual calls. It does exactly what stepping the objects
 // would do, number for number; the objects are not touched meanwhile and get
@@ -20,7 +20,8 @@ class TimedAction;
 
 class ActionProgram {
   public:
-    enum class Kind : uint8_t { Move, Rotate, Scale, Fade, Wait, Chain, Parallel, Loop };
+    enum class Kind : uint8_t { Move, Rotate, Scale, Fade, Wait, Chain, Parallel, Loop, Ease };
+    using Curve = double (*)(const void* shape, double t);
     enum Flag : uint8_t {
         kRunning = 1,   // started and not stopped (the object's target is set)
         kRelative = 2,  // "By" rather than "To"
@@ -65,6 +66,10 @@ class ActionProgram {
             struct {
                 uint64_t rounds, round;
             } loop;
+            struct {
+                const void* shape;  // the ease's own curve, which it keeps
+                Curve curve;
+            } ease;
         };
         bool has(Flag f) const { return flags & f; }
         void set(Flag f, bool on) { flags = on ? uint8_t(flags | f) : uint8_t(flags & ~f); }

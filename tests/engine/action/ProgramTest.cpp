@@ -28,7 +28,10 @@ Ref<TimedAction> plainTree(std::mt19937& rnd, int depth) {
         std::vector<Ref<Action>> parts;
         int n = 1 + pick(4);  // four parts go past what a composite keeps inside itself
         for (int i = 0; i < n; ++i) parts.push_back(plainTree(rnd, depth - 1));
-        switch (pick(4)) {
+        switch (pick(5)) {
+            case 4:
+                return pick(2) ? act::sineInOut(act::sequence(parts))
+                               : act::easeOut(act::spawn(parts), 1.5f + float(pick(3)));
             case 0:
                 return act::sequence(parts);
             case 1:
