@@ -78,16 +78,18 @@ void ActionProgram::release(ActionProgram* p) {
 
 // ---- TimedAction::step, isDone
 
-void ActionProgram::step(float dt) {
+bool ActionProgram::step(float dt) {
     Step& top = at(0);
-    if (!top.has(kRunning)) return;
-    if (!(dt >= 0)) {
-        log("action: step of %g s ignored", dt);
-        dt = 0;
+    if (top.has(kRunning)) {
+        if (!(dt >= 0)) {
+            log("action: step of %g s ignored", dt);
+            dt = 0;
+        }
+        stepped_ = true;
+        elapsed_ += dt;
+        updateTime(0, elapsed_ + kEps >= top.duration ? top.duration : elapsed_);
     }
-    stepped_ = true;
-    elapsed_ += dt;
-    updateTime(0, elapsed_ + kEps >= top.duration ? top.duration : elapsed_);
+    return isDone();
 }
 
 bool ActionProgram::isDone() const {
@@ -276,11 +278,10 @@ void ActionProgram::updateTime(int i, double time) {
             return;
         }
         default:
-            update(s, s.duration > 0 ? float(time / s.duration) : 1.0f);
+            break;
     }
-}
-
-void ActionProgram::update(Step& s, float t) {
+    // A change of the node itself (TimedAction::updateTime, then the action's update).
+    float t = s.duration > 0 ? float(time / s.duration) : 1.0f;
     Node& node = *target_;
     switch (s.kind) {
         case Kind::Move: {

@@ -86,8 +86,8 @@ class ActionProgram {
     static bool enabled();
     static void setEnabled(bool on);
 
-    // What top.step(dt) and top.isDone() would do.
-    void step(float dt);
+    // What top.step(dt) would do; then whether the action is done.
+    bool step(float dt);
     bool isDone() const;
 
     // For the actions writing and reading their own steps.
@@ -113,7 +113,6 @@ class ActionProgram {
     void start(int i);
     void stop(int i);
     void updateTime(int i, double time);
-    void update(Step& s, float t);
     void stopChainPart(Step& s);
     void stopParallelParts(Step& s);
     void stopLoopBody(Step& s);

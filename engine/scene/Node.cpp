@@ -303,6 +303,29 @@ size_t Node::actionCount() const {
 }
 
 void Node::tickActions(float dt, unsigned serial) {
+    // Most nodes that tick run one action, stepped as a program (which calls
+    // no one back, so nothing can change under it).
+    if (actions_.size() == 1) {
+        ActionSlot& only = actions_[0];
+        if (only.program && !only.dead && only.born != serial) {
+            if (only.program->step(dt)) {
+                finishProgram(only);
+                compactActions();
+            }
+            return;
+        }
+    }
+    tickAllActions(dt, serial);
+}
+
+void Node::finishProgram(ActionSlot& slot) {
+    settle(slot, true);
+    slot.dead = true;
+    deadActions_ = true;
+    slot.action->stop();
+}
+
+void Node::tickAllActions(float dt, unsigned serial) {
     // Taken only before a step that may run a callback, which could drop the
     // last other handle to this node. The actions themselves stay in actions_
     // (compaction waits for the end of the pass) while the node lives.
@@ -323,13 +346,7 @@ void Node::tickActions(float dt, unsigned serial) {
             }
         }
         if (ActionProgram* program = actions_[i].program) {
-            program->step(dt);
-            if (program->isDone()) {
-                settle(actions_[i], true);
-                actions_[i].dead = true;
-                deadActions_ = true;
-                actions_[i].action->stop();
-            }
+            if (program->step(dt)) finishProgram(actions_[i]);
             continue;
         }
         Action* a = actions_[i].action.get();

@@ -212,6 +212,8 @@ class Node : public Object {
         bool dead = false;
     };
     void refreshTransform() const;
+    void tickAllActions(float dt, unsigned serial);
+    void finishProgram(ActionSlot& slot);
     void updateTicking();
     // The slot's objects hold its state again (before anyone looks at them).
     static void settle(ActionSlot& slot, bool forGood);
