@@ -450,10 +450,8 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
         return;
     }
     Affine world = parentWorld * toParentTransform();
-    uint8_t op = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
-    Color3 col = {static_cast<uint8_t>(color_.r * parentColor.r / 255),
-                  static_cast<uint8_t>(color_.g * parentColor.g / 255),
-                  static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    uint8_t op = ownOpacity(parentOpacity);
+    Color3 col = ownColor(parentColor);
     if (children_.empty()) return draw(drawer, world, op, col);
     uint8_t childOpacity = cascadeOpacity_ ? op : 255;
     Color3 childColor = cascadeColor_ ? col : Color3::white();

@@ -192,6 +192,17 @@ class Node : public Object {
   protected:
     void sortChildren() const;
     void markTransformDirty() { transformDirty_ = true; }
+    // What a visit draws this node with, under its parent's opacity and colour.
+    uint8_t ownOpacity(uint8_t parentOpacity) const {
+        return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+    }
+    Color3 ownColor(Color3 parentColor) const {
+        return {static_cast<uint8_t>(color_.r * parentColor.r / 255),
+                static_cast<uint8_t>(color_.g * parentColor.g / 255),
+                static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    }
+    // No children and no hook: a visit only draws the node itself.
+    bool drawsAlone() const { return children_.empty() && !visitHook_; }
 
   private:
     struct ActionSlot {

@@ -120,6 +120,14 @@ void Sprite::shapeQuad() const {
     quadKnown_ = true;
 }
 
+void Sprite::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+                   Color3 parentColor) {
+    if (!drawsAlone()) return Node::visit(drawer, parentWorld, parentOpacity, parentColor);
+    if (!visible()) return;
+    Sprite::draw(drawer, parentWorld * toParentTransform(), ownOpacity(parentOpacity),
+                 ownColor(parentColor));
+}
+
 void Sprite::draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {
     if (!picture_ || opacity == 0) return;
     Vertex v[4];
