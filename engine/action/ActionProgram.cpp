@@ -178,9 +178,18 @@ void ActionProgram::stopLoopBody(Step& s) {
 
 // ---- updateTime and update
 
-void ActionProgram::updateTime(int i, double time) {
+// Composites step their parts through here: a part that changes the node is
+// stepped in place, without a call.
+inline void ActionProgram::updateTime(int i, double time) {
     Step& s = at(i);
     if (!s.has(kRunning)) return;
+    if (s.kind < Kind::Chain)
+        changeNode(s, time);
+    else
+        updateComposite(s, time);
+}
+
+void ActionProgram::updateComposite(Step& s, double time) {
     switch (s.kind) {
         case Kind::Chain: {
             time = std::clamp(time, 0.0, s.duration);
@@ -278,9 +287,12 @@ void ActionProgram::updateTime(int i, double time) {
             return;
         }
         default:
-            break;
+            return;
     }
-    // A change of the node itself (TimedAction::updateTime, then the action's update).
+}
+
+// TimedAction::updateTime, then the action's own update.
+inline void ActionProgram::changeNode(Step& s, double time) {
     float t = s.duration > 0 ? float(time / s.duration) : 1.0f;
     Node& node = *target_;
     switch (s.kind) {

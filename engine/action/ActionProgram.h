@@ -113,6 +113,8 @@ class ActionProgram {
     void start(int i);
     void stop(int i);
     void updateTime(int i, double time);
+    void updateComposite(Step& s, double time);
+    void changeNode(Step& s, double time);
     void stopChainPart(Step& s);
     void stopParallelParts(Step& s);
     void stopLoopBody(Step& s);
