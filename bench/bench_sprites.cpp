@@ -206,7 +206,7 @@ void BM_Sprites(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     };
-    double engineTime = 0, floorTime = 0;
+    double engineTime = 0, floorTime = 0, tickTime = 0;
     d.step(kDt);
     screen.drawFrame();  // uploads the sheet
     floor.frame(ctx->framebuffer());
@@ -214,9 +214,11 @@ void BM_Sprites(benchmark::State& state) {
     for (auto _ : state) {
         double t0 = now();
         d.step(kDt);
+        double ticked = now();
         screen.drawFrame();
         glFinish();
         double t1 = now();
+        tickTime += ticked - t0;
         floor.frame(ctx->framebuffer());
         glFinish();
         double t2 = now();
@@ -227,6 +229,9 @@ void BM_Sprites(benchmark::State& state) {
     double perSprite = 1e9 / (double(state.iterations()) * n);
     state.counters["engine_ns"] = engineTime * perSprite;
     state.counters["floor_ns"] = floorTime * perSprite;
+    // The engine's time split into stepping the actions and drawing.
+    state.counters["tick_ns"] = tickTime * perSprite;
+    state.counters["draw_ns"] = (engineTime - tickTime) * perSprite;
     state.counters["ratio"] = floorTime > 0 ? engineTime / floorTime : 0;
     state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
     state.counters["cpu_only"] = cpuOnly ? 1 : 0;

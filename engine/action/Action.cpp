@@ -70,4 +70,20 @@ void TimedAction::updateTime(double time) {
     update(duration_ > 0 ? float(time / duration_) : 1.0f);
 }
 
+void TimedAction::writeStep(ActionProgram& program, int at) const {
+    writeCommon(program.at(at), ActionProgram::Kind::Wait);
+}
+
+void TimedAction::readStep(const ActionProgram& program, int at) {
+    target_ = program.at(at).has(ActionProgram::kRunning) ? program.target() : nullptr;
+}
+
+void TimedAction::writeCommon(Step& step, ActionProgram::Kind kind) const {
+    step.kind = kind;
+    step.flags = target_ ? ActionProgram::kRunning : 0;
+    step.partState = ActionProgram::kIdle;
+    step.first = step.count = 0;
+    step.duration = duration_;
+}
+
 }  // namespace eng

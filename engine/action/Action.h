@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/action/ActionMemory.h"
+#include "engine/action/ActionProgram.h"
 #include "engine/base/Object.h"
 
 namespace eng {
@@ -92,7 +93,30 @@ class TimedAction : public Action {
     virtual void updateTime(double time);
 
   protected:
+    friend class ActionProgram;
+    using Step = ActionProgram::Step;
     explicit TimedAction(double duration);
+
+    // The compact form (ActionProgram.h). How many steps this action and its
+    // parts take, or -1 when it is not a plain change of the node or a part
+    // is held by anyone but this action.
+    virtual int stepCount() const { return -1; }
+    // Fills step `at` (and the parts' steps it reserves); reads back from it.
+    virtual void writeStep(ActionProgram& program, int at) const;
+    virtual void readStep(const ActionProgram& program, int at);
+    // What every step holds: its kind, whether it runs, its duration.
+    void writeCommon(Step& step, ActionProgram::Kind kind) const;
+    // A part's count, -1 unless it is plain and its parent alone holds it.
+    static int partSteps(const TimedAction& part) {
+        return part.refCount() == 1 ? part.stepCount() : -1;
+    }
+    static void writePart(const TimedAction& part, ActionProgram& program, int at) {
+        part.writeStep(program, at);
+    }
+    static void readPart(TimedAction& part, const ActionProgram& program, int at) {
+        part.readStep(program, at);
+    }
+
     double duration_;
     double elapsed_ = 0;
     bool stepped_ = false;  // no step yet since the start: not done even if zero-length

@@ -44,6 +44,8 @@ std::vector<Ref<TimedAction>> timedParts(const std::vector<Ref<Action>>& parts, 
     return out;
 }
 
+using Kind = ActionProgram::Kind;
+
 bool anyCallsOut(const std::vector<Ref<TimedAction>>& parts) {
     return std::any_of(parts.begin(), parts.end(), [](auto& p) { return p->callsOut(); });
 }
@@ -71,6 +73,8 @@ class PartList {
     const P& operator[](size_t i) const { return n_ <= N ? inline_[i] : more_[i]; }
     P* begin() { return n_ <= N ? inline_ : more_.get(); }
     P* end() { return begin() + n_; }
+    const P* begin() const { return n_ <= N ? inline_ : more_.get(); }
+    const P* end() const { return begin() + n_; }
 
   private:
     size_t n_;
@@ -128,6 +132,35 @@ class Chain : public TimedAction {
             part->stop();
             ++index_;
         }
+    }
+
+  protected:
+    int stepCount() const override {
+        int n = 1;
+        for (const Part& p : parts_) {
+            int k = partSteps(*p.action);
+            if (k < 0) return -1;
+            n += k;
+        }
+        return n;
+    }
+    void writeStep(ActionProgram& program, int at) const override {
+        int first = program.reserve(int(parts_.size()));
+        Step& s = program.at(at);
+        writeCommon(s, Kind::Chain);
+        s.first = uint16_t(first), s.count = uint16_t(parts_.size());
+        s.set(ActionProgram::kActive, active_);
+        s.chain.index = uint32_t(index_);
+        for (size_t i = 0; i < parts_.size(); ++i)
+            writePart(*parts_[i].action, program, first + int(i));
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        const Step& s = program.at(at);
+        active_ = s.has(ActionProgram::kActive);
+        index_ = s.chain.index;
+        for (size_t i = 0; i < parts_.size(); ++i)
+            readPart(*parts_[i].action, program, s.first + int(i));
     }
 
   private:
@@ -199,8 +232,42 @@ class Parallel : public TimedAction {
         }
     }
 
+  protected:
+    int stepCount() const override {
+        int n = 1;
+        for (const Part& p : parts_) {
+            int k = partSteps(*p.action);
+            if (k < 0) return -1;
+            n += k;
+        }
+        return n;
+    }
+    void writeStep(ActionProgram& program, int at) const override {
+        int first = program.reserve(int(parts_.size()));
+        Step& s = program.at(at);
+        writeCommon(s, Kind::Parallel);
+        s.first = uint16_t(first), s.count = uint16_t(parts_.size());
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            writePart(*parts_[i].action, program, first + int(i));
+            program.at(first + int(i)).partState = parts_[i].state;
+        }
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        const Step& s = program.at(at);
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            readPart(*parts_[i].action, program, s.first + int(i));
+            parts_[i].state = program.at(s.first + int(i)).partState;
+        }
+    }
+
   private:
-    enum : uint8_t { kIdle, kRunning, kFinished };
+    // The same values as the program's part states.
+    enum : uint8_t {
+        kIdle = ActionProgram::kIdle,
+        kRunning = ActionProgram::kBusy,
+        kFinished = ActionProgram::kFinished
+    };
 
     void coverParts() {
         cover(sizeof(*this));
@@ -298,6 +365,29 @@ class Loop : public TimedAction {
             body_->stop();
             ++round_;
         }
+    }
+
+  protected:
+    int stepCount() const override {
+        int k = partSteps(*body_);
+        return k < 0 ? -1 : 1 + k;
+    }
+    void writeStep(ActionProgram& program, int at) const override {
+        int first = program.reserve(1);
+        Step& s = program.at(at);
+        writeCommon(s, Kind::Loop);
+        s.first = uint16_t(first), s.count = 1;
+        s.set(ActionProgram::kEndless, endless_);
+        s.set(ActionProgram::kActive, active_);
+        s.loop.rounds = rounds_, s.loop.round = round_;
+        writePart(*body_, program, first);
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        const Step& s = program.at(at);
+        active_ = s.has(ActionProgram::kActive);
+        round_ = s.loop.round;
+        readPart(*body_, program, s.first);
     }
 
   private:

@@ -101,6 +101,27 @@ class Eased : public TimedAction {
         inner_->updateTime(curve_(t) * duration_);
     }
 
+  protected:
+    int stepCount() const override {
+        int k = partSteps(*inner_);
+        return k < 0 ? -1 : 1 + k;
+    }
+    void writeStep(ActionProgram& program, int at) const override {
+        int first = program.reserve(1);
+        Step& s = program.at(at);
+        writeCommon(s, ActionProgram::Kind::Ease);
+        s.first = uint16_t(first), s.count = 1;
+        s.ease.shape = &curve_;
+        s.ease.curve = [](const void* shape, double t) {
+            return (*static_cast<const std::function<double(double)>*>(shape))(t);
+        };
+        writePart(*inner_, program, first);
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        readPart(*inner_, program, program.at(at).first);
+    }
+
   private:
     Ref<TimedAction> inner_;
     std::function<double(double)> curve_;

@@ -53,6 +53,18 @@ class Move : public Path {
   public:
     Move(float duration, Vec2 value, bool relative) : Path(duration, relative), value_(value) {}
 
+    int stepCount() const override { return 1; }
+    void writeStep(ActionProgram& program, int at) const override {
+        Step& s = program.at(at);
+        writeCommon(s, ActionProgram::Kind::Move);
+        s.set(ActionProgram::kRelative, relative_);
+        s.move.from = from_, s.move.last = last_, s.move.value = value_;
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        from_ = program.at(at).move.from, last_ = program.at(at).move.last;
+    }
+
   protected:
     Vec2 offset(float t) const override { return value_ * t; }
     Vec2 at(float t) const override { return lerp(from_, value_, t); }
@@ -126,6 +138,18 @@ class Scale : public TimedAction {
         target_->setScale(s.x, s.y);
     }
 
+    int stepCount() const override { return 1; }
+    void writeStep(ActionProgram& program, int at) const override {
+        Step& s = program.at(at);
+        writeCommon(s, ActionProgram::Kind::Scale);
+        s.set(ActionProgram::kRelative, relative_);
+        s.scale.value = value_, s.scale.from = from_, s.scale.to = to_;
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        from_ = program.at(at).scale.from, to_ = program.at(at).scale.to;
+    }
+
   private:
     Vec2 value_, from_, to_;
     bool relative_;
@@ -146,6 +170,18 @@ class Rotate : public TimedAction {
     }
     void update(float t) override {
         if (target_) target_->setRotation(std::lerp(from_, to_, t));
+    }
+
+    int stepCount() const override { return 1; }
+    void writeStep(ActionProgram& program, int at) const override {
+        Step& s = program.at(at);
+        writeCommon(s, ActionProgram::Kind::Rotate);
+        s.set(ActionProgram::kRelative, relative_);
+        s.rotate = {value_, from_, to_};
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        from_ = program.at(at).rotate.from, to_ = program.at(at).rotate.to;
     }
 
   private:
@@ -175,6 +211,17 @@ class Fade : public TimedAction {
         target_->setOpacity(uint8_t(std::lround(o)));
     }
 
+    int stepCount() const override { return 1; }
+    void writeStep(ActionProgram& program, int at) const override {
+        Step& s = program.at(at);
+        writeCommon(s, ActionProgram::Kind::Fade);
+        s.fade = {from_, to_};
+    }
+    void readStep(const ActionProgram& program, int at) override {
+        TimedAction::readStep(program, at);
+        from_ = program.at(at).fade.from;
+    }
+
   private:
     float from_ = 0, to_;
 };
@@ -183,6 +230,7 @@ class Wait : public TimedAction {
   public:
     explicit Wait(float duration) : TimedAction(duration) { callsOut_ = false; }
     void update(float) override {}
+    int stepCount() const override { return 1; }  // TimedAction's own step is a wait's
 };
 
 }  // namespace

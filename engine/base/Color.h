@@ -7,6 +7,9 @@ namespace eng {
 
 struct Color3 {
     uint8_t r = 255, g = 255, b = 255;
+    // Four bytes, so a colour travels as one word: three bytes are put
+    // together through memory, and reading them back stalls the caller.
+    uint8_t unused = 0;
     constexpr bool operator==(const Color3&) const = default;
     static constexpr Color3 white() { return {255, 255, 255}; }
     static constexpr Color3 black() { return {0, 0, 0}; }

@@ -290,14 +290,17 @@ void Renderer::evictStale() {
     }
 }
 
+// The same texture as the quad before, unchanged and still ours: already
+// marked as used this frame (lastBound_ is forgotten at every begin).
+inline bool Renderer::boundBefore(const Texture* t) const {
+    return t == lastBound_ && t->gpuName == lastName_ && t->gpuVersion == lastVersion_ &&
+           t->version() == lastVersion_ && t->gpuGeneration == generation_;
+}
+
 uint32_t Renderer::bind(const Texture* t) {
     if (!t) return white_;
+    if (boundBefore(t)) return lastName_;
     uint32_t name = t->gpuName;
-    // The same texture as the quad before, unchanged and still ours: already
-    // marked as used this frame (lastBound_ is forgotten at every begin).
-    if (t == lastBound_ && name == lastName_ && t->gpuVersion == lastVersion_ &&
-        t->version() == lastVersion_ && t->gpuGeneration == generation_)
-        return name;
     if (t->gpuGeneration == generation_) {
         if (name == 0) {
             // Known to be unusable at this version (logged once).
@@ -386,7 +389,7 @@ uint32_t Renderer::gpuPicture(const Texture& t) {
     return name;
 }
 
-void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
+inline void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
     if (batchOpen_ && (name != batchTexture_ || !(blend == batchBlend_) ||
                        verts_.size() + size_t(vertices) > maxBatchVertices_))
         flush();
@@ -399,7 +402,7 @@ void Renderer::push(const Vertex& v) {
     verts_.push(gpuVertex(v));
 }
 
-Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
+inline Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
     unsigned a = v.color.a;
     if (a == 255)
         return {v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, 255};
@@ -407,14 +410,21 @@ Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
             mul255(v.color.r, a), mul255(v.color.g, a), mul255(v.color.b, a), v.color.a};
 }
 
+// A vertex is sent as it is given, but for premultiplying its colour.
+static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, uv) == 8 && offsetof(Vertex, color) == 16);
+
 void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) {
     if (targets_.empty()) return;
-    uint32_t name = bind(texture);
+    // Most quads come in runs from one atlas: the run's texture needs no look-up.
+    uint32_t name = texture && boundBefore(texture) ? lastName_ : bind(texture);
     if (!name) return;
     setBatch(name, blend, 4);
     auto base = static_cast<uint32_t>(verts_.size());
     GpuVertex* out = verts_.append(4);
-    for (int i = 0; i < 4; ++i) out[i] = gpuVertex(c[i]);
+    static_assert(sizeof(GpuVertex) == sizeof(Vertex));
+    std::memcpy(out, c, 4 * sizeof(Vertex));
+    for (int i = 0; i < 4; ++i)
+        if (c[i].color.a != 255) out[i] = gpuVertex(c[i]);
     if (!onlyQuads_) writeQuadIndices(indices_.append(6), base);
     ++stats_.quads;
 }

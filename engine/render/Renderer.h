@@ -102,6 +102,7 @@ class Renderer : public Drawer {
 
     bool ensureGl();
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
+    bool boundBefore(const Texture* texture) const;
     void setBatch(uint32_t name, BlendMode blend, int vertices);
     void push(const Vertex& v);
     static GpuVertex gpuVertex(const Vertex& v);

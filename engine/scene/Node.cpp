@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "engine/action/Action.h"
+#include "engine/action/ActionProgram.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 
@@ -17,8 +18,10 @@ namespace eng {
 Node::Node() = default;
 
 Node::~Node() {
-    for (auto& slot : actions_)
+    for (auto& slot : actions_) {
+        settle(slot, true);
         if (!slot.dead && slot.action) slot.action->stop();
+    }
     actions_.clear();
     timers_.clear();
     if (tickSlot >= 0) Director::shared().tickRemove(this);
@@ -52,8 +55,8 @@ void Node::setScale(float sx, float sy) {
     markTransformDirty();
 }
 
-Affine Node::toParentTransform() const {
-    if (transformDirty_) {
+void Node::refreshTransform() const {
+    {
         // translation * rotation * scaling * translation(-anchor), multiplied out.
         float a = 1, b = 0, c = 0, d = 1;
         if (rotation_ != 0) {
@@ -76,7 +79,6 @@ Affine Node::toParentTransform() const {
         toParent_ = {a, b, c, d, tx, ty};
         transformDirty_ = false;
     }
-    return toParent_;
 }
 
 Affine Node::toWorldTransform() const {
@@ -213,6 +215,9 @@ void Node::updateTicking() {
     if (actions_.empty()) {
         actionsFootprint_ = nullptr;
         actionsFootprintBytes_ = 0;
+    } else if (const ActionProgram* program = actions_.front().program) {
+        actionsFootprint_ = program->memory();
+        actionsFootprintBytes_ = program->bytes();
     } else {
         const Action& first = *actions_.front().action;
         actionsFootprint_ = first.footprint();
@@ -242,9 +247,17 @@ void Node::compactActions() {
     updateTicking();
 }
 
+void Node::settle(ActionSlot& slot, bool forGood) {
+    if (forGood) slot.judged = true;
+    if (!slot.program) return;
+    ActionProgram::handBack(slot.program);
+    slot.program = nullptr;
+}
+
 void Node::stopAction(const Ref<Action>& action) {
     for (auto& s : actions_)
         if (!s.dead && s.action == action) {
+            settle(s, true);
             s.dead = true;
             deadActions_ = true;
             s.action->stop();
@@ -255,6 +268,7 @@ void Node::stopAction(const Ref<Action>& action) {
 void Node::stopActionsByTag(int tag) {
     for (auto& s : actions_)
         if (!s.dead && s.action->tag() == tag) {
+            settle(s, true);
             s.dead = true;
             deadActions_ = true;
             s.action->stop();
@@ -265,6 +279,7 @@ void Node::stopActionsByTag(int tag) {
 void Node::stopAllActions() {
     for (auto& s : actions_)
         if (!s.dead) {
+            settle(s, true);
             s.dead = true;
             deadActions_ = true;
             s.action->stop();
@@ -273,8 +288,12 @@ void Node::stopAllActions() {
 }
 
 Action* Node::actionByTag(int tag) const {
-    for (auto& s : actions_)
-        if (!s.dead && s.action->tag() == tag) return s.action.get();
+    for (auto& s : const_cast<Node*>(this)->actions_)
+        if (!s.dead && s.action->tag() == tag) {
+            // The caller may keep the pointer and look at the action any time.
+            settle(s, true);
+            return s.action.get();
+        }
     return nullptr;
 }
 
@@ -284,6 +303,29 @@ size_t Node::actionCount() const {
 }
 
 void Node::tickActions(float dt, unsigned serial) {
+    // Most nodes that tick run one action, stepped as a program (which calls
+    // no one back, so nothing can change under it).
+    if (actions_.size() == 1) {
+        ActionSlot& only = actions_[0];
+        if (only.program && !only.dead && only.born != serial) {
+            if (only.program->step(dt)) {
+                finishProgram(only);
+                compactActions();
+            }
+            return;
+        }
+    }
+    tickAllActions(dt, serial);
+}
+
+void Node::finishProgram(ActionSlot& slot) {
+    settle(slot, true);
+    slot.dead = true;
+    deadActions_ = true;
+    slot.action->stop();
+}
+
+void Node::tickAllActions(float dt, unsigned serial) {
     // Taken only before a step that may run a callback, which could drop the
     // last other handle to this node. The actions themselves stay in actions_
     // (compaction waits for the end of the pass) while the node lives.
@@ -292,6 +334,21 @@ void Node::tickActions(float dt, unsigned serial) {
     // Actions started during this pass are appended and wait for the next step.
     for (size_t i = 0, n = actions_.size(); i < n; ++i) {
         if (actions_[i].dead || actions_[i].born == serial) continue;
+        if (!actions_[i].judged) {
+            // An action nobody else holds is the node's alone to step: when it
+            // is plain, as a program, whose objects no one can look at meanwhile.
+            ActionSlot& slot = actions_[i];
+            slot.judged = true;
+            auto* timed = dynamic_cast<TimedAction*>(slot.action.get());
+            if (timed && slot.action->refCount() == 1 && ActionProgram::enabled()) {
+                slot.program = ActionProgram::make(*timed, this);
+                if (slot.program && i == 0) updateTicking();
+            }
+        }
+        if (ActionProgram* program = actions_[i].program) {
+            if (program->step(dt)) finishProgram(actions_[i]);
+            continue;
+        }
         Action* a = actions_[i].action.get();
         if (!self && a->callsOut()) self = Ref<Node>(this);
         a->step(dt);
@@ -393,10 +450,8 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
         return;
     }
     Affine world = parentWorld * toParentTransform();
-    uint8_t op = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
-    Color3 col = {static_cast<uint8_t>(color_.r * parentColor.r / 255),
-                  static_cast<uint8_t>(color_.g * parentColor.g / 255),
-                  static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    uint8_t op = ownOpacity(parentOpacity);
+    Color3 col = ownColor(parentColor);
     if (children_.empty()) return draw(drawer, world, op, col);
     uint8_t childOpacity = cascadeOpacity_ ? op : 255;
     Color3 childColor = cascadeColor_ ? col : Color3::white();

@@ -22,6 +22,7 @@
 namespace eng {
 
 class Action;
+class ActionProgram;
 class Scene;
 class Node;
 
@@ -110,7 +111,10 @@ class Node : public Object {
 
     // ---- spaces
     // This node's space → parent's space.
-    Affine toParentTransform() const;
+    Affine toParentTransform() const {
+        if (transformDirty_) refreshTransform();
+        return toParent_;
+    }
     // This node's space → world (design) space.
     Affine toWorldTransform() const;
     Vec2 toWorld(Vec2 nodePoint) const { return toWorldTransform().apply(nodePoint); }
@@ -188,12 +192,25 @@ class Node : public Object {
   protected:
     void sortChildren() const;
     void markTransformDirty() { transformDirty_ = true; }
+    // What a visit draws this node with, under its parent's opacity and colour.
+    uint8_t ownOpacity(uint8_t parentOpacity) const {
+        return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+    }
+    Color3 ownColor(Color3 parentColor) const {
+        return {static_cast<uint8_t>(color_.r * parentColor.r / 255),
+                static_cast<uint8_t>(color_.g * parentColor.g / 255),
+                static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+    }
+    // No children and no hook: a visit only draws the node itself.
+    bool drawsAlone() const { return children_.empty() && !visitHook_; }
 
   private:
     struct ActionSlot {
         Ref<Action> action;
         unsigned born;
         bool dead;
+        bool judged = false;  // whether it could be stepped as a program has been decided
+        ActionProgram* program = nullptr;  // its state while it is stepped as one
     };
     struct Timer {
         std::string key;
@@ -205,7 +222,12 @@ class Node : public Object {
         unsigned born = 0;
         bool dead = false;
     };
+    void refreshTransform() const;
+    void tickAllActions(float dt, unsigned serial);
+    void finishProgram(ActionSlot& slot);
     void updateTicking();
+    // The slot's objects hold its state again (before anyone looks at them).
+    static void settle(ActionSlot& slot, bool forGood);
     void compactActions();
     void compactTimers();
     void insertChild(Ref<Node> child);

@@ -84,7 +84,16 @@ void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex 
     Size cs = contentSize();
     if (!quadKnown_ || !(quadSize_ == cs)) shapeQuad();
     Color4 c{color.r, color.g, color.b, opacity};
-    for (int i = 0; i < 4; ++i) out[i] = {world.apply(quadPos_[i]), quadUv_[i], c};
+    // The quad is a rectangle in content space: its corners share their x and
+    // y, so each product is made once (the sums are world.apply's, in its order).
+    float ax0 = world.a * quadPos_[0].x, ax1 = world.a * quadPos_[1].x;
+    float bx0 = world.b * quadPos_[0].x, bx1 = world.b * quadPos_[1].x;
+    float cy0 = world.c * quadPos_[0].y, cy1 = world.c * quadPos_[2].y;
+    float dy0 = world.d * quadPos_[0].y, dy1 = world.d * quadPos_[2].y;
+    out[0] = {{ax0 + cy0 + world.tx, bx0 + dy0 + world.ty}, quadUv_[0], c};
+    out[1] = {{ax1 + cy0 + world.tx, bx1 + dy0 + world.ty}, quadUv_[1], c};
+    out[2] = {{ax0 + cy1 + world.tx, bx0 + dy1 + world.ty}, quadUv_[2], c};
+    out[3] = {{ax1 + cy1 + world.tx, bx1 + dy1 + world.ty}, quadUv_[3], c};
 }
 
 void Sprite::shapeQuad() const {
@@ -109,6 +118,14 @@ void Sprite::shapeQuad() const {
     quadPos_[3] = {local.maxX() * sx, local.maxY() * sy};
     quadSize_ = cs;
     quadKnown_ = true;
+}
+
+void Sprite::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+                   Color3 parentColor) {
+    if (!drawsAlone()) return Node::visit(drawer, parentWorld, parentOpacity, parentColor);
+    if (!visible()) return;
+    Sprite::draw(drawer, parentWorld * toParentTransform(), ownOpacity(parentOpacity),
+                 ownColor(parentColor));
 }
 
 void Sprite::draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {

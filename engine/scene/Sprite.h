@@ -42,7 +42,10 @@ class Sprite : public Node {
     BlendMode blend() const { return blend_; }
     void setBlend(BlendMode b) { blend_ = b; }
 
-    void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) override;
+    // A sprite on its own (most of them) draws without going through the node's visit.
+    void visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
+               Color3 parentColor) override;
+    void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) final;
     void describe(std::vector<std::pair<std::string, std::string>>& out) const override;
 
     // The quad's four corners (bl, br, tl, tr) for `world`, as the renderer gets them.

@@ -1,6 +1,7 @@
 // The storybook program playing the app headless: the intro movie's hand-over,
 // the close dialog's answer, and the Java side's answers and reports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <json/reader.h>
 #include <json/value.h>
 
@@ -19,7 +20,7 @@ class AppProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("storybook-app-" +
+              ("storybook-app-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);

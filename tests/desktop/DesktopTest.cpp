@@ -1,6 +1,7 @@
 // The storybook program, run headless as a child process: scripts, shots,
 // dumps, the trace, bad lines and the interactive mode; and its command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -40,7 +41,7 @@ class Program : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("storybook-desktop-" +
+              ("storybook-desktop-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);

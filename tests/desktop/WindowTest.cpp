@@ -195,11 +195,13 @@ TEST(WindowMode, OpensAWindowOnAVirtualDisplay) {
     // Under LeakSanitizer the window's D-Bus connection is the system's, not ours.
     std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + STORYBOOK_SOURCE_DIR +
                        "/tests/desktop/lsan-window.supp ";
+    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/storybook-window-test-" + std::to_string(::getpid());
     Child c({"/bin/sh", "-c",
-             lsan + "xvfb-run -a " + STORYBOOK_BIN +
-                 " --frames 20 --size 640x400 --data \"${TMPDIR:-/tmp}/storybook-window-test\""});
+             lsan + "xvfb-run -a " + STORYBOOK_BIN + " --frames 20 --size 640x400 --data " + dir});
     ASSERT_TRUE(c.started());
     EXPECT_EQ(c.finish(), 0) << c.err();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WindowMode, FullScreenOpensAScreenAndRecordsItsRealTimeFrames) {
