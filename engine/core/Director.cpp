@@ -134,8 +134,7 @@ void Director::step(float dt) {
     ++serial_;
     time_ += dt;
     if (!paused_) tickNodes(dt);
-    auto hooks = hooks_;
-    for (auto& [id, hook] : hooks) hook(dt);
+    callFrameHooks(dt);
     ++frames_;
 }
 
@@ -266,14 +265,34 @@ void Director::backKey() {
 
 // ---- hooks
 
+void Director::callFrameHooks(float dt) {
+    // Every hook there was when the step began is called, even one removed
+    // by a hook before it; hooks added meanwhile wait for the next step. A hook
+    // is moved out while it runs, so it may remove itself, and nothing is
+    // copied (no memory asked for) in a frame.
+    ++callingHooks_;
+    for (size_t i = 0, n = hooks_.size(); i < n && i < hooks_.size(); ++i) {
+        std::function<void(float)> fn = std::move(hooks_[i].fn);
+        if (fn) fn(dt);
+        if (i < hooks_.size()) hooks_[i].fn = std::move(fn);
+    }
+    if (--callingHooks_ == 0)
+        std::erase_if(hooks_, [](const FrameHook& h) { return h.removed; });
+}
+
 int Director::addFrameHook(std::function<void(float)> hook) {
     int id = nextHook_++;
-    hooks_.emplace_back(id, std::move(hook));
+    hooks_.push_back({id, std::move(hook)});
     return id;
 }
 
 void Director::removeFrameHook(int id) {
-    std::erase_if(hooks_, [id](auto& h) { return h.first == id; });
+    if (callingHooks_) {
+        for (FrameHook& h : hooks_)
+            if (h.id == id) h.removed = true;
+        return;
+    }
+    std::erase_if(hooks_, [id](const FrameHook& h) { return h.id == id; });
 }
 
 // ---- drawing

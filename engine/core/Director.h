@@ -122,7 +122,14 @@ class Director {
     std::vector<uint8_t> kinds_;  // beside ticking_: what each node has
     int walking_ = 0;
     bool holes_ = false;
-    std::vector<std::pair<int, std::function<void(float)>>> hooks_;
+    struct FrameHook {
+        int id;
+        std::function<void(float)> fn;
+        bool removed = false;  // while the hooks are being called
+    };
+    void callFrameHooks(float dt);
+    std::vector<FrameHook> hooks_;
+    int callingHooks_ = 0;
     int nextHook_ = 1;
 };
 

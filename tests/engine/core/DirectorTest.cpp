@@ -158,3 +158,29 @@ TEST_F(CoreTest, BackKeyReachesEnabledRunningLayersOnly) {
     director().backKey();
     EXPECT_EQ(on->presses, 1);
 }
+
+TEST_F(CoreTest, FrameHooksMayAddAndRemoveHooksWhileTheyAreCalled) {
+    // Every hook there was when the step began is called once; one added
+    // meanwhile starts with the next step; one removed, itself or another,
+    // is gone from the next step on.
+    std::vector<std::string> calls;
+    int second = 0, third = 0;
+    int first = director().addFrameHook([&](float) {
+        calls.push_back("first");
+        director().removeFrameHook(first);  // itself
+        director().removeFrameHook(third);  // one not yet called in this step
+        director().addFrameHook([&](float) { calls.push_back("late"); });
+    });
+    second = director().addFrameHook([&](float) { calls.push_back("second"); });
+    third = director().addFrameHook([&](float) { calls.push_back("third"); });
+    director().step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third"}));
+    calls.clear();
+    director().pause();
+    director().step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "late"}));
+    director().removeFrameHook(second);
+    calls.clear();
+    director().step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late"}));
+}
