@@ -9,11 +9,13 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <vector>
 
@@ -26,6 +28,27 @@
 #include "engine/scene/Sprite.h"
 
 using namespace eng;
+
+// Every allocation of the process is counted, so the benchmark can show how
+// many a frame makes.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+// The replacements pair malloc with free; GCC, seeing only one side, warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t bytes) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -207,17 +230,20 @@ void BM_Sprites(benchmark::State& state) {
         return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     };
     double engineTime = 0, floorTime = 0, tickTime = 0;
+    long engineAllocations = 0;
     d.step(kDt);
     screen.drawFrame();  // uploads the sheet
     floor.frame(ctx->framebuffer());
     glFinish();
     for (auto _ : state) {
+        long before = allocations.load(std::memory_order_relaxed);
         double t0 = now();
         d.step(kDt);
         double ticked = now();
         screen.drawFrame();
         glFinish();
         double t1 = now();
+        engineAllocations += allocations.load(std::memory_order_relaxed) - before;
         tickTime += ticked - t0;
         floor.frame(ctx->framebuffer());
         glFinish();
@@ -234,6 +260,8 @@ void BM_Sprites(benchmark::State& state) {
     state.counters["draw_ns"] = (engineTime - tickTime) * perSprite;
     state.counters["ratio"] = floorTime > 0 ? engineTime / floorTime : 0;
     state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
+    // What the engine asks of the C++ heap in a frame (GL drivers use malloc, not counted).
+    state.counters["allocs_per_frame"] = double(engineAllocations) / double(state.iterations());
     state.counters["cpu_only"] = cpuOnly ? 1 : 0;
     d.reset();
 }
