@@ -29,8 +29,8 @@
 
 using namespace eng;
 
-// Every allocation of the process is counted, so the benchmark can show how
-// many a frame makes.
+// Every allocation through new is counted, so the benchmark can show how many
+// a frame makes.
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
