@@ -103,7 +103,6 @@ class Renderer : public Drawer {
     bool ensureGl();
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
     void setBatch(uint32_t name, BlendMode blend, int vertices);
-    void push(const Vertex& v);
     static GpuVertex gpuVertex(const Vertex& v);
     void applyTarget();
     void applyScissor();
@@ -114,7 +113,8 @@ class Renderer : public Drawer {
 
     uint32_t generation_ = 0;
     uint32_t program_ = 0;
-    uint32_t vbo_ = 0, ibo_ = 0;
+    uint32_t vbo_ = 0, ibo_ = 0;  // a batch's vertices; a mesh batch's indices
+    uint32_t meshVbo_ = 0;        // a mesh batch's vertices
     uint32_t white_ = 0;
     int uMap_ = -1, uTex_ = -1;
     int maxTextureSize_ = 2048;
