@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace eng {
@@ -49,6 +50,7 @@ PageCurl::PageCurl(Size page, int columns, int rows)
         }
     }
     heights_.assign(rest_.size(), 0);
+    restColumns_.assign(size_t(rows_) + 1, 0);
     overHeight_ = R * (1 - std::cos(kPi));
     overShade_ = shadeByte(0.85f - 0.25f * std::sin(kPi));
 
@@ -63,8 +65,6 @@ PageCurl::PageCurl(Size page, int columns, int rows)
     lower_.build(std::move(lower), distance_);
     upper_.build(std::move(upper), distance_);
     indices_.resize(lower_.corners.size() + upper_.corners.size());
-    curvedLower_.reserve(lower_.size());
-    curvedUpper_.reserve(upper_.size());
     curved_.reserve(lower_.size() + upper_.size());
     bend(0);
 }
@@ -113,18 +113,22 @@ void PageCurl::bend(float t) {
     const Color4 white{255, 255, 255, 255};
     const size_t stride = size_t(columns_) + 1;
     for (size_t r = 0; r <= size_t(rows_); ++r) {
+        const size_t row = r * stride;
+        // Along a row the distance only grows, so the flat points lead it;
+        // those already lying flat in the last shape are left as they are.
+        size_t wasFlat = restColumns_[r], flat = wasFlat;
+        while (flat > 0 && distance_[row + flat - 1] - fold > 0) --flat;
+        while (flat < stride && distance_[row + flat] - fold <= 0) ++flat;
+        for (size_t i = row + wasFlat; i < row + flat; ++i)
+            vertices_[i].pos = rest_[i], vertices_[i].color = white, heights_[i] = 0;
+        restColumns_[r] = flat;
+        if (flat == stride) continue;
         // The angle around the cylinder is a column's share plus this row's.
         float rowAngle = (rowDistance_[r] - fold) / R;
         float rowSin = std::sin(rowAngle), rowCos = std::cos(rowAngle);
-        for (size_t c = 0; c < stride; ++c) {
-            size_t i = r * stride + c;
-            Vec2 p = rest_[i];
-            float s = distance_[i] - fold;  // distance past the fold
-            Vertex& v = vertices_[i];
-            if (s <= 0) {
-                v.pos = p, v.color = white, heights_[i] = 0;
-                continue;
-            }
+        for (size_t c = flat; c < stride; ++c) {
+            size_t i = row + c;
+            float s = distance_[i] - fold;  // distance past the fold, > 0 here
             float along, z;
             uint8_t g;
             if (s < overAt) {
@@ -140,7 +144,8 @@ void PageCurl::bend(float t) {
                 z = overHeight_;
                 g = overShade_;
             }
-            v.pos = p - normal_ * (s - along);
+            Vertex& v = vertices_[i];
+            v.pos = rest_[i] - normal_ * (s - along);
             v.color = {g, g, g, 255};
             heights_[i] = z;
         }
@@ -154,26 +159,6 @@ void PageCurl::order() {
     auto height = [this](const uint16_t* t) {
         return heights_[t[0]] + heights_[t[1]] + heights_[t[2]];
     };
-    auto curvedOf = [&](const Order& o, std::vector<Curved>& out) {
-        out.resize(o.over - o.flat);
-        Curved* at = out.data();
-        for (const uint16_t *t = &o.corners[o.flat * 3], *end = t + out.size() * 3; t < end; t += 3)
-            *at++ = {height(t), t};
-    };
-    curvedOf(lower_, curvedLower_);
-    curvedOf(upper_, curvedUpper_);
-    curved_.resize(curvedLower_.size() + curvedUpper_.size());
-    auto lowerFirst = [](const Curved& a, const Curved& b) { return a.height < b.height; };
-    std::merge(curvedLower_.begin(), curvedLower_.end(), curvedUpper_.begin(),
-               curvedUpper_.end(), curved_.begin(), lowerFirst);
-    // Rounding may leave a neighbour or two out of order; put them right.
-    for (size_t i = 1; i < curved_.size(); ++i) {
-        Curved tri = curved_[i];
-        size_t j = i;
-        for (; j > 0 && tri.height < curved_[j - 1].height; --j) curved_[j] = curved_[j - 1];
-        curved_[j] = tri;
-    }
-
     uint16_t* out = indices_.data();
     auto copy = [&out](const Order& o, size_t from, size_t to) {
         std::memcpy(out, o.corners.data() + from * 3, (to - from) * 3 * sizeof(uint16_t));
@@ -181,10 +166,46 @@ void PageCurl::order() {
     };
     copy(lower_, 0, lower_.flat);
     copy(upper_, 0, upper_.flat);
-    for (const Curved& tri : curved_)
-        *out++ = tri.corners[0], *out++ = tri.corners[1], *out++ = tri.corners[2];
+    uint16_t* curvedStart = out;
+    if (!mergeCurved(out, height)) {
+        // Rounding left a neighbour or two out of order: sort the curved part.
+        out = curvedStart;
+        curved_.clear();
+        for (const Order* o : {&lower_, &upper_})
+            for (size_t k = o->flat; k < o->over; ++k)
+                curved_.push_back({height(&o->corners[k * 3]), &o->corners[k * 3]});
+        std::stable_sort(curved_.begin(), curved_.end(),
+                         [](const Curved& a, const Curved& b) { return a.height < b.height; });
+        for (const Curved& tri : curved_)
+            *out++ = tri.corners[0], *out++ = tri.corners[1], *out++ = tri.corners[2];
+    }
     copy(lower_, lower_.over, lower_.size());
     copy(upper_, upper_.over, upper_.size());
+}
+
+template <class Height>
+bool PageCurl::mergeCurved(uint16_t*& out, Height height) const {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const uint16_t *a = &lower_.corners[lower_.flat * 3], *aEnd = &lower_.corners[lower_.over * 3];
+    const uint16_t *b = &upper_.corners[upper_.flat * 3], *bEnd = &upper_.corners[upper_.over * 3];
+    float ha = a < aEnd ? height(a) : kNone, hb = b < bEnd ? height(b) : kNone, last = 0;
+    uint16_t* to = out;
+    while (a < aEnd || b < bEnd) {
+        const uint16_t* t;
+        float h;
+        if (ha <= hb) {
+            t = a, h = ha, a += 3;
+            ha = a < aEnd ? height(a) : kNone;
+        } else {
+            t = b, h = hb, b += 3;
+            hb = b < bEnd ? height(b) : kNone;
+        }
+        if (h < last) return false;
+        last = h;
+        *to++ = t[0], *to++ = t[1], *to++ = t[2];
+    }
+    out = to;
+    return true;
 }
 
 }  // namespace eng

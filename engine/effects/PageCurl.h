@@ -64,6 +64,10 @@ class PageCurl {
     };
     // Writes indices_ from the two orders split at this frame's fold.
     void order();
+    // The curved triangles of both orders merged by height into out; false
+    // where rounding left one order not quite sorted.
+    template <class Height>
+    bool mergeCurved(uint16_t*& out, Height height) const;
 
     Size page_;
     int columns_, rows_;
@@ -78,9 +82,10 @@ class PageCurl {
     uint8_t overShade_ = 255;
     std::vector<Vertex> vertices_;
     std::vector<float> heights_;
+    std::vector<size_t> restColumns_;  // per row: leading points the last bend left flat
     std::vector<uint16_t> indices_;
     Order lower_, upper_;
-    std::vector<Curved> curvedLower_, curvedUpper_, curved_;
+    std::vector<Curved> curved_;  // only where the merge found one order unsorted
 };
 
 }  // namespace eng

@@ -47,12 +47,19 @@ void PageTurnTransition::drawTransition(Drawer& drawer, const Affine& world, flo
     }
     curl_->bend(bend);
     const auto& v = curl_->vertices();
-    vertices_.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        vertices_[i] = {world.apply(v[i].pos), v[i].uv, v[i].color};
+    const Vertex* drawn = v.data();
+    // Scenes are drawn in design space, where the page's space is the world's.
+    const Affine same = Affine::identity();
+    if (world.a != same.a || world.b != same.b || world.c != same.c || world.d != same.d ||
+        world.tx != same.tx || world.ty != same.ty) {
+        vertices_.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            vertices_[i] = {world.apply(v[i].pos), v[i].uv, v[i].color};
+        drawn = vertices_.data();
+    }
     const auto& idx = curl_->indices();
-    drawer.mesh(page_.texture().get(), vertices_.data(), int(vertices_.size()), idx.data(),
-                int(idx.size()), BlendMode::premultiplied());
+    drawer.mesh(page_.texture().get(), drawn, int(v.size()), idx.data(), int(idx.size()),
+                BlendMode::premultiplied());
 }
 
 }  // namespace eng

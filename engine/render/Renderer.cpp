@@ -494,8 +494,15 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
     setBatch(name, blend, vertexCount);
     spellOutQuads();
     auto base = static_cast<uint32_t>(verts_.size());
+    // A vertex is laid out as the GPU takes it: copied as it is, and only the
+    // colours that are not opaque premultiplied.
+    static_assert(sizeof(Vertex) == sizeof(GpuVertex) && offsetof(Vertex, uv) == offsetof(GpuVertex, u) &&
+                  offsetof(Vertex, color) == offsetof(GpuVertex, r));
     GpuVertex* to = verts_.append(size_t(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) to[i] = gpuVertex(vertices[i]);
+    for (int i = 0; i < vertexCount; ++i) {
+        std::memcpy(static_cast<void*>(to + i), vertices + i, sizeof(GpuVertex));
+        if (to[i].a != 255) to[i] = gpuVertex(vertices[i]);
+    }
     rebaseIndices(indices_.append(size_t(indexCount)), indices, size_t(indexCount), base);
     ++stats_.meshes;
 }
