@@ -102,10 +102,12 @@ void PageCurl::Order::split(float fold, float overAt) {
     over = size_t(std::partition_point(tailMin.begin(), tailMin.end(),
                                        [&](float d) { return d - fold < overAt; }) -
                   tailMin.begin());
+    over = std::max(over, flat);
 }
 
 float PageCurl::offset(float t) const {
-    return start_ + (end_ - start_) * std::clamp(t, 0.0f, 1.0f);
+    float clamped = t > 0 ? std::min(t, 1.0f) : 0.0f;  // not a number: flat
+    return start_ + (end_ - start_) * clamped;
 }
 
 void PageCurl::bend(float t) {
