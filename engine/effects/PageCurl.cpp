@@ -76,7 +76,8 @@ void PageCurl::Order::build(std::vector<uint16_t> triangles, const std::vector<f
         for (int j = 0; j < 3; ++j) key[k] += double(distance[triangles[k * 3 + j]]);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key[a] < key[b]; });
     corners.resize(n * 3);
     leadMax.resize(n);
     tailMin.resize(n);

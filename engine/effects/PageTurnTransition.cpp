@@ -6,6 +6,12 @@
 
 namespace eng {
 
+namespace {
+bool isIdentity(const Affine& m) {
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
+}
+}  // namespace
+
 Ref<PageTurnTransition> PageTurnTransition::create(float duration, Ref<Scene> scene,
                                                    bool backwards) {
     return eng::create<PageTurnTransition>(duration, std::move(scene), backwards);
@@ -49,9 +55,7 @@ void PageTurnTransition::drawTransition(Drawer& drawer, const Affine& world, flo
     const auto& v = curl_->vertices();
     const Vertex* drawn = v.data();
     // Scenes are drawn in design space, where the page's space is the world's.
-    const Affine same = Affine::identity();
-    if (world.a != same.a || world.b != same.b || world.c != same.c || world.d != same.d ||
-        world.tx != same.tx || world.ty != same.ty) {
+    if (!isIdentity(world)) {
         vertices_.resize(v.size());
         for (size_t i = 0; i < v.size(); ++i)
             vertices_[i] = {world.apply(v[i].pos), v[i].uv, v[i].color};

@@ -496,7 +496,8 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
     auto base = static_cast<uint32_t>(verts_.size());
     // A vertex is laid out as the GPU takes it: copied as it is, and only the
     // colours that are not opaque premultiplied.
-    static_assert(sizeof(Vertex) == sizeof(GpuVertex) && offsetof(Vertex, uv) == offsetof(GpuVertex, u) &&
+    static_assert(sizeof(Vertex) == sizeof(GpuVertex) &&
+                  offsetof(Vertex, uv) == offsetof(GpuVertex, u) &&
                   offsetof(Vertex, color) == offsetof(GpuVertex, r));
     GpuVertex* to = verts_.append(size_t(vertexCount));
     for (int i = 0; i < vertexCount; ++i) {
@@ -592,8 +593,8 @@ void Renderer::flush() {
         glBlendKnown_ = true;
     }
     bool wideDraw = wideIndices_ && (onlyQuads_ || !narrowBatch);
-    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), wideDraw ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount),
+                   wideDraw ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();

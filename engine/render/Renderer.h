@@ -1,7 +1,8 @@
 #pragma once
 // The drawer on OpenGL ES 2.0. Quads and meshes that share a texture, a blend
 // mode and a clip are gathered into one draw call (with 32-bit indices where the
-// GPU has them; 16-bit ones split a run every 65536 vertices). Textures go to the GPU on
+// GPU has them; 16-bit ones split a run every 65536 vertices; a batch holding a
+// mesh sends 16-bit ones whenever they reach). Textures go to the GPU on
 // first use and again whenever their pixels change; everything the renderer made
 // belongs to one context generation, so after a lost context a fresh generation
 // reloads shaders and textures as they are next needed.
