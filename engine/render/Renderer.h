@@ -114,7 +114,7 @@ class Renderer : public Drawer {
 
     uint32_t generation_ = 0;
     uint32_t program_ = 0;
-    uint32_t vbo_ = 0, ibo_ = 0;  // a batch's vertices; a mesh batch's indices
+    uint32_t vbo_ = 0, ibo_ = 0;  // a batch of quads' vertices; a mesh batch's indices
     uint32_t meshVbo_ = 0;        // a mesh batch's vertices
     uint32_t white_ = 0;
     int uMap_ = -1, uTex_ = -1;
