@@ -2,6 +2,10 @@
 // frame of the same page drawn in the same iteration (interleaved, in one
 // process). The page: a full-screen picture and thirty smaller ones.
 //
+// The page turn sweeps back and forth over its middle (0.4..0.6), moving each
+// frame as far as a one-second turn does at 60 frames a second, so every frame
+// bends the page anew, as a child sees it.
+//
 // `path` 0 draws the offscreen pictures on the GPU and keeps them there (what
 // the engine does); 1 reads each one back and uploads it again, as a device
 // without its own offscreen pictures would, for comparison.
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -103,6 +108,25 @@ void drawPlain(Screen& screen, HeadlessContext& ctx, Scene& scene) {
     r.end();
 }
 
+// A page turn whose progress the benchmark sets each frame.
+class SweptPageTurn : public PageTurnTransition {
+  public:
+    float at = 0.5f;
+
+  protected:
+    void drawTransition(Drawer& drawer, const Affine& world, float) override {
+        PageTurnTransition::drawTransition(drawer, world, at);
+    }
+};
+
+// Progress of frame i: a triangle wave over 0.4..0.6, 1/60 a frame.
+float sweep(int64_t i) {
+    constexpr int kLeg = 12;  // frames from one end to the other
+    int64_t k = i % (2 * kLeg);
+    float legs = float(k < kLeg ? k : 2 * kLeg - k) / kLeg;
+    return 0.4f + 0.2f * legs;
+}
+
 enum class Effect { PageTurn, Waves, Shake };
 
 void run(benchmark::State& state, Effect effect) {
@@ -119,11 +143,13 @@ void run(benchmark::State& state, Effect effect) {
     Layer* layer = nullptr;
     Ref<Scene> shown = page(40, &layer);
     d.runWithScene(shown);
+    SweptPageTurn* turn = nullptr;
     if (effect == Effect::PageTurn) {
-        // A long turn, stepped to its middle and held there.
-        d.replaceScene(PageTurnTransition::create(1000, page(200)));
+        // A turn too long to end while measured; its progress is swept instead.
+        Ref<SweptPageTurn> t = create<SweptPageTurn>(1e6f, page(200), false);
+        turn = t.get();
+        d.replaceScene(t);
         d.step(kDt);
-        d.step(500);
     } else if (effect == Effect::Waves) {
         layer->run(act::gridWaves(1e6f, {16, 12}, 4, 12, true, true));
     } else {
@@ -135,9 +161,11 @@ void run(benchmark::State& state, Effect effect) {
     glFinish();
 
     double effectTime = 0, plainTime = 0;
+    int64_t frame = 0;
     for (auto _ : state) {
+        if (turn) turn->at = sweep(frame++);
         double t0 = now();
-        d.step(effect == Effect::PageTurn ? 0 : kDt);
+        d.step(kDt);
         screen.drawFrame();
         glFinish();
         double t1 = now();

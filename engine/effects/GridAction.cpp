@@ -30,6 +30,8 @@ void GridAction::start(Node* target) {
             rest_.push_back(
                 {size_.width * float(c) / float(cols), size_.height * float(r) / float(rows)});
     points_ = rest_;
+    uv_.clear();
+    for (Vec2 p : rest_) uv_.push_back({p.x / size_.width, 1 - p.y / size_.height});
     indices_.clear();
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
@@ -77,10 +79,8 @@ void GridAction::visitNode(Node& node, Drawer& drawer, const Affine& parentWorld
         return plain();
     Affine world = parentWorld * node.toParentTransform();
     vertices_.resize(points_.size());
-    for (size_t i = 0; i < points_.size(); ++i) {
-        Vec2 uv{rest_[i].x / size_.width, 1 - rest_[i].y / size_.height};
-        vertices_[i] = {world.apply(points_[i]), uv, Color4{}};
-    }
+    for (size_t i = 0; i < points_.size(); ++i)
+        vertices_[i] = {world.apply(points_[i]), uv_[i], Color4{}};
     drawer.mesh(snapshot_.texture().get(), vertices_.data(), int(vertices_.size()), indices_.data(),
                 int(indices_.size()), BlendMode::premultiplied());
 }

@@ -49,7 +49,7 @@ class GridAction : public TimedAction, public VisitHook {
 
     GridSize grid_;
     Size size_;
-    std::vector<Vec2> rest_, points_;
+    std::vector<Vec2> rest_, points_, uv_;  // uv_: each point's place in the picture
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
     Snapshot snapshot_;

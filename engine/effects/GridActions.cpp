@@ -29,11 +29,23 @@ void GridWaves::distort(float t, Size size, const std::vector<Vec2>& rest, std::
     float envelope = std::min({1.0f, t / kRamp, (1 - t) / kRamp});
     float a = amplitude_ * std::max(0.0f, envelope);
     float phase = 2 * kPi * float(waves_) * t;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        Vec2 p = rest[i];
-        if (horizontal_) out[i].y += a * std::sin(phase + 2 * kPi * p.x / size.width);
-        if (vertical_) out[i].x += a * std::sin(phase + 2 * kPi * p.y / size.height);
-    }
+    // A point's ripple follows only its column (rows ripple) or only its row
+    // (columns ripple): one sine a column and one a row.
+    const size_t columns = size_t(grid().columns) + 1, rows = size_t(grid().rows) + 1;
+    if (rest.size() != columns * rows) return;
+    across_.assign(columns, 0);
+    down_.assign(rows, 0);
+    if (horizontal_)
+        for (size_t c = 0; c < columns; ++c)
+            across_[c] = a * std::sin(phase + 2 * kPi * rest[c].x / size.width);
+    if (vertical_)
+        for (size_t r = 0; r < rows; ++r)
+            down_[r] = a * std::sin(phase + 2 * kPi * rest[r * columns].y / size.height);
+    for (size_t r = 0, i = 0; r < rows; ++r)
+        for (size_t c = 0; c < columns; ++c, ++i) {
+            if (horizontal_) out[i].y += across_[c];
+            if (vertical_) out[i].x += down_[r];
+        }
 }
 
 GridShake::GridShake(double duration, GridSize grid, int range, bool depth)

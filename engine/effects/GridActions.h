@@ -4,6 +4,7 @@
 //   mud->run(act::gridWaves(5, {10, 10}, 2, 5, true, true));
 //   beak->run(act::sequence(act::delay(0.2f), act::gridShake(1, {10, 10}, 3, true)));
 #include <random>
+#include <vector>
 
 #include "engine/effects/GridAction.h"
 
@@ -29,6 +30,7 @@ class GridWaves : public GridAction {
     int waves_;
     float amplitude_;
     bool horizontal_, vertical_;
+    std::vector<float> across_, down_;  // this frame's ripple per column and per row
 };
 
 // Every point jitters by up to `range` units each frame; with depth shaking the

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
 
 namespace eng {
 
 namespace {
+
 constexpr float kSlant = 0.35f;  // radians the fold line leans from the vertical
+
+uint8_t shadeByte(float shade) {
+    return uint8_t(std::clamp(shade, 0.0f, 1.0f) * 255 + 0.5f);
 }
+
+}  // namespace
 
 PageCurl::PageCurl(Size page, int columns, int rows)
     : page_(page),
@@ -24,60 +33,182 @@ PageCurl::PageCurl(Size page, int columns, int rows)
     start_ = hi;
     // Far enough that even the nearest corner has gone over the cylinder's top.
     end_ = lo - radius_;
-    for (int r = 0; r <= rows_; ++r)
-        for (int c = 0; c <= columns_; ++c)
-            rest_.push_back(
-                {page.width * float(c) / float(columns_), page.height * float(r) / float(rows_)});
-    vertices_.resize(rest_.size());
+    float R = radius_;
+    for (int c = 0; c <= columns_; ++c) {
+        float angle = page.width * float(c) / float(columns_) * normal_.x / R;
+        columnSin_.push_back(std::sin(angle));
+        columnCos_.push_back(std::cos(angle));
+    }
+    for (int r = 0; r <= rows_; ++r) {
+        rowDistance_.push_back(page.height * float(r) / float(rows_) * normal_.y);
+        for (int c = 0; c <= columns_; ++c) {
+            Vec2 p{page.width * float(c) / float(columns_), page.height * float(r) / float(rows_)};
+            rest_.push_back(p);
+            distance_.push_back(p.x * normal_.x + p.y * normal_.y);
+            vertices_.push_back(
+                {p, {p.x / page.width, 1 - p.y / page.height}, {255, 255, 255, 255}});
+        }
+    }
     heights_.assign(rest_.size(), 0);
+    restColumns_.assign(size_t(rows_) + 1, 0);
+    overHeight_ = R * (1 - std::cos(kPi));
+    overShade_ = shadeByte(0.85f - 0.25f * std::sin(kPi));
+
+    std::vector<uint16_t> lower, upper;
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
             auto at = [this](int cc, int rr) { return uint16_t(rr * (columns_ + 1) + cc); };
             uint16_t bl = at(c, r), br = at(c + 1, r), tl = at(c, r + 1), tr = at(c + 1, r + 1);
-            triangles_.push_back({bl, br, tl, 0});
-            triangles_.push_back({tl, br, tr, 0});
+            lower.insert(lower.end(), {bl, br, tl});
+            upper.insert(upper.end(), {tl, br, tr});
         }
+    lower_.build(std::move(lower), distance_);
+    upper_.build(std::move(upper), distance_);
+    indices_.resize(lower_.corners.size() + upper_.corners.size());
+    curved_.reserve(lower_.size() + upper_.size());
     bend(0);
 }
 
+void PageCurl::Order::build(std::vector<uint16_t> triangles, const std::vector<float>& distance) {
+    size_t n = triangles.size() / 3;
+    std::vector<double> key(n);
+    for (size_t k = 0; k < n; ++k)
+        for (int j = 0; j < 3; ++j) key[k] += double(distance[triangles[k * 3 + j]]);
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key[a] < key[b]; });
+    corners.resize(n * 3);
+    leadMax.resize(n);
+    tailMin.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        for (int j = 0; j < 3; ++j) corners[k * 3 + j] = triangles[order[k] * 3 + j];
+    auto distanceOf = [&](size_t k, int j) { return distance[corners[k * 3 + j]]; };
+    float most = -1e30f;
+    for (size_t k = 0; k < n; ++k) {
+        most = std::max({most, distanceOf(k, 0), distanceOf(k, 1), distanceOf(k, 2)});
+        leadMax[k] = most;
+    }
+    float least = 1e30f;
+    for (size_t k = n; k-- > 0;) {
+        least = std::min({least, distanceOf(k, 0), distanceOf(k, 1), distanceOf(k, 2)});
+        tailMin[k] = least;
+    }
+}
+
+void PageCurl::Order::split(float fold, float overAt) {
+    // The same tests as a point's in bend(): flat while distance - fold <= 0,
+    // over once it is not below overAt.
+    flat = size_t(std::upper_bound(leadMax.begin(), leadMax.end(), fold) - leadMax.begin());
+    over = size_t(std::partition_point(tailMin.begin(), tailMin.end(),
+                                       [&](float d) { return d - fold < overAt; }) -
+                  tailMin.begin());
+    over = std::max(over, flat);
+}
+
 float PageCurl::offset(float t) const {
-    return start_ + (end_ - start_) * std::clamp(t, 0.0f, 1.0f);
+    float clamped = t > 0 ? std::min(t, 1.0f) : 0.0f;  // not a number: flat
+    return start_ + (end_ - start_) * clamped;
 }
 
 void PageCurl::bend(float t) {
-    float fold = offset(t), R = radius_;
-    for (size_t i = 0; i < rest_.size(); ++i) {
-        Vec2 p = rest_[i];
-        float s = p.x * normal_.x + p.y * normal_.y - fold;  // distance past the fold
-        float along = s, z = 0, shade = 1;
-        uint8_t g = 255;  // flat: fully lit
-        if (s > 0) {
-            float theta = std::min(s / R, kPi);
-            along = s < kPi * R ? R * std::sin(theta) : kPi * R - s;
-            z = R * (1 - std::cos(theta));
-            // The front darkens as it turns away from the light; past the top
-            // the back of the paper shows, a little greyer.
-            shade = theta < kPi / 2 ? 1 - 0.35f * std::sin(theta) : 0.85f - 0.25f * std::sin(theta);
-            g = uint8_t(std::lround(std::clamp(shade, 0.0f, 1.0f) * 255));
+    const float fold = offset(t), R = radius_, overAt = kPi * R;
+    const Color4 white{255, 255, 255, 255};
+    const size_t stride = size_t(columns_) + 1;
+    for (size_t r = 0; r <= size_t(rows_); ++r) {
+        const size_t row = r * stride;
+        // Along a row the distance only grows, so the flat points lead it;
+        // those already lying flat in the last shape are left as they are.
+        size_t wasFlat = restColumns_[r], flat = wasFlat;
+        while (flat > 0 && distance_[row + flat - 1] - fold > 0) --flat;
+        while (flat < stride && distance_[row + flat] - fold <= 0) ++flat;
+        for (size_t i = row + wasFlat; i < row + flat; ++i)
+            vertices_[i].pos = rest_[i], vertices_[i].color = white, heights_[i] = 0;
+        restColumns_[r] = flat;
+        if (flat == stride) continue;
+        // The angle around the cylinder is a column's share plus this row's.
+        float rowAngle = (rowDistance_[r] - fold) / R;
+        float rowSin = std::sin(rowAngle), rowCos = std::cos(rowAngle);
+        for (size_t c = flat; c < stride; ++c) {
+            size_t i = row + c;
+            float s = distance_[i] - fold;  // distance past the fold, > 0 here
+            float along, z;
+            uint8_t g;
+            if (s < overAt) {
+                float sn = std::clamp(columnSin_[c] * rowCos + columnCos_[c] * rowSin, -1.0f, 1.0f);
+                float cs = std::clamp(columnCos_[c] * rowCos - columnSin_[c] * rowSin, -1.0f, 1.0f);
+                along = R * sn;
+                z = R * (1 - cs);
+                // The front darkens as it turns away from the light; past the top
+                // the back of the paper shows, a little greyer.
+                g = shadeByte(s / R < kPi / 2 ? 1 - 0.35f * sn : 0.85f - 0.25f * sn);
+            } else {
+                along = overAt - s;
+                z = overHeight_;
+                g = overShade_;
+            }
+            Vertex& v = vertices_[i];
+            v.pos = rest_[i] - normal_ * (s - along);
+            v.color = {g, g, g, 255};
+            heights_[i] = z;
         }
-        Vec2 q = p - normal_ * (s - along);
-        vertices_[i] = {q, {p.x / page_.width, 1 - p.y / page_.height}, {g, g, g, 255}};
-        heights_[i] = z;
     }
-    for (Triangle& tri : triangles_)
-        tri.height = heights_[tri.a] + heights_[tri.b] + heights_[tri.c];
-    // A stable sort by height. From one frame to the next the order barely
-    // changes, so insertion into the order of the frame before is quick, and
-    // it needs no memory of its own.
-    for (size_t i = 1; i < triangles_.size(); ++i) {
-        Triangle tri = triangles_[i];
-        size_t j = i;
-        for (; j > 0 && tri.height < triangles_[j - 1].height; --j) triangles_[j] = triangles_[j - 1];
-        triangles_[j] = tri;
-    }
-    indices_.resize(triangles_.size() * 3);
+    lower_.split(fold, overAt);
+    upper_.split(fold, overAt);
+    order();
+}
+
+void PageCurl::order() {
+    auto height = [this](const uint16_t* t) {
+        return heights_[t[0]] + heights_[t[1]] + heights_[t[2]];
+    };
     uint16_t* out = indices_.data();
-    for (const Triangle& tri : triangles_) *out++ = tri.a, *out++ = tri.b, *out++ = tri.c;
+    auto copy = [&out](const Order& o, size_t from, size_t to) {
+        std::memcpy(out, o.corners.data() + from * 3, (to - from) * 3 * sizeof(uint16_t));
+        out += (to - from) * 3;
+    };
+    copy(lower_, 0, lower_.flat);
+    copy(upper_, 0, upper_.flat);
+    uint16_t* curvedStart = out;
+    if (!mergeCurved(out, height)) {
+        // Rounding left a neighbour or two out of order: sort the curved part.
+        out = curvedStart;
+        curved_.clear();
+        for (const Order* o : {&lower_, &upper_})
+            for (size_t k = o->flat; k < o->over; ++k)
+                curved_.push_back({height(&o->corners[k * 3]), &o->corners[k * 3]});
+        std::stable_sort(curved_.begin(), curved_.end(),
+                         [](const Curved& a, const Curved& b) { return a.height < b.height; });
+        for (const Curved& tri : curved_)
+            *out++ = tri.corners[0], *out++ = tri.corners[1], *out++ = tri.corners[2];
+    }
+    copy(lower_, lower_.over, lower_.size());
+    copy(upper_, upper_.over, upper_.size());
+}
+
+template <class Height>
+bool PageCurl::mergeCurved(uint16_t*& out, Height height) const {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const uint16_t *a = &lower_.corners[lower_.flat * 3], *aEnd = &lower_.corners[lower_.over * 3];
+    const uint16_t *b = &upper_.corners[upper_.flat * 3], *bEnd = &upper_.corners[upper_.over * 3];
+    float ha = a < aEnd ? height(a) : kNone, hb = b < bEnd ? height(b) : kNone, last = 0;
+    uint16_t* to = out;
+    while (a < aEnd || b < bEnd) {
+        const uint16_t* t;
+        float h;
+        if (ha <= hb) {
+            t = a, h = ha, a += 3;
+            ha = a < aEnd ? height(a) : kNone;
+        } else {
+            t = b, h = hb, b += 3;
+            hb = b < bEnd ? height(b) : kNone;
+        }
+        if (h < last) return false;
+        last = h;
+        *to++ = t[0], *to++ = t[1], *to++ = t[2];
+    }
+    out = to;
+    return true;
 }
 
 }  // namespace eng

@@ -4,6 +4,11 @@
 // left one; the part of the page beyond it is lifted around a cylinder and
 // comes back face down over the page. At 0 the page lies flat, at 1 it has
 // left the page's rectangle entirely.
+//
+// Bending is done every frame of a turn, so it is kept cheap: only the points
+// on the cylinder need trigonometry (by angle addition from a sine and cosine
+// per row and per column), and the triangles are ordered without a sort (see
+// Order).
 #include <cstdint>
 #include <vector>
 
@@ -36,20 +41,51 @@ class PageCurl {
     float offset(float t) const;
 
   private:
+    // The triangles of one kind (each cell is split into a lower-left and an
+    // upper-right one), in the order of their distance past the fold. Within
+    // one kind a triangle's corners lie at the same offsets from each other,
+    // and a point's height only grows with its distance, so this order is
+    // their order by height at every fold: a turn only has to merge the two
+    // kinds where the paper is curved. Flat triangles lead the order and
+    // triangles turned all the way over end it, each run copied as it stands.
+    struct Order {
+        std::vector<uint16_t> corners;  // three a triangle, in order
+        // Over the triangles up to k: the largest distance of a corner (flat
+        // while it is not past the fold); from k on: the smallest.
+        std::vector<float> leadMax, tailMin;
+        size_t flat = 0, over = 0;  // this frame: triangles [0, flat) flat, [over, n) over
+        size_t size() const { return leadMax.size(); }
+        void build(std::vector<uint16_t> triangles, const std::vector<float>& distance);
+        void split(float fold, float overAt);
+    };
+    struct Curved {
+        float height;
+        const uint16_t* corners;
+    };
+    // Writes indices_ from the two orders split at this frame's fold.
+    void order();
+    // The curved triangles of both orders merged by height into out; false
+    // where rounding left one order not quite sorted.
+    template <class Height>
+    bool mergeCurved(uint16_t*& out, Height height) const;
+
     Size page_;
     int columns_, rows_;
     float radius_;
     Vec2 normal_;
     float start_, end_;  // fold offsets at t = 0 and t = 1
     std::vector<Vec2> rest_;
+    std::vector<float> distance_;               // dot(rest, normal), per point
+    std::vector<float> columnSin_, columnCos_;  // of a column's share of the angle
+    std::vector<float> rowDistance_;            // a row's share of the distance
+    float overHeight_ = 0;                      // of paper turned all the way over
+    uint8_t overShade_ = 255;
     std::vector<Vertex> vertices_;
     std::vector<float> heights_;
+    std::vector<size_t> restColumns_;  // per row: leading points the last bend left flat
     std::vector<uint16_t> indices_;
-    struct Triangle {
-        uint16_t a, b, c;
-        float height;
-    };
-    std::vector<Triangle> triangles_;
+    Order lower_, upper_;
+    std::vector<Curved> curved_;  // only where the merge found one order unsorted
 };
 
 }  // namespace eng

@@ -100,6 +100,37 @@ uint8_t mul255(unsigned a, unsigned b) {
     return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
+// The mesh path's index loops, in runs of 8 the compiler turns into vector
+// instructions.
+unsigned largestIndex(const uint16_t* in, size_t n) {
+    uint16_t lane[8] = {};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            uint16_t v = in[i + k];
+            lane[k] = v > lane[k] ? v : lane[k];
+        }
+    unsigned top = 0;
+    for (uint16_t l : lane) top = std::max(top, unsigned(l));
+    for (; i < n; ++i) top = std::max(top, unsigned(in[i]));
+    return top;
+}
+
+void rebaseIndices(uint32_t* __restrict out, const uint16_t* __restrict in, size_t n,
+                   uint32_t base) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = base + in[i + k];
+    for (; i < n; ++i) out[i] = base + in[i];
+}
+
+void narrowIndices(uint16_t* __restrict out, const uint32_t* __restrict in, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = uint16_t(in[i + k]);
+    for (; i < n; ++i) out[i] = uint16_t(in[i]);
+}
+
 // bl, br, tl, tr → two triangles sharing the br–tl diagonal.
 void writeQuadIndices(uint32_t* q, uint32_t base) {
     q[0] = base, q[1] = base + 1, q[2] = base + 2, q[3] = base + 2, q[4] = base + 1, q[5] = base + 3;
@@ -115,12 +146,13 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
+    glDeleteBuffers(1, &meshVbo_);
     if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
     glDeleteProgram(program_);
 }
 
 void Renderer::contextLost() {
-    program_ = vbo_ = ibo_ = white_ = quadIbo_ = 0;
+    program_ = vbo_ = ibo_ = meshVbo_ = white_ = quadIbo_ = 0;
     quadIboQuads_ = 0;
     generation_ = 0;
     resident_.clear();
@@ -165,6 +197,7 @@ bool Renderer::ensureGl() {
     uTex_ = glGetUniformLocation(p, "uTex");
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
+    glGenBuffers(1, &meshVbo_);
 
     // Untextured geometry samples a white pixel, so one shader does everything.
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -398,10 +431,6 @@ inline void Renderer::setBatch(uint32_t name, BlendMode blend, int vertices) {
     batchOpen_ = true;
 }
 
-void Renderer::push(const Vertex& v) {
-    verts_.push(gpuVertex(v));
-}
-
 inline Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
     unsigned a = v.color.a;
     if (a == 255)
@@ -463,19 +492,29 @@ void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCo
         log("renderer: mesh ignored (%d vertices, %d indices)", vertexCount, indexCount);
         return;
     }
-    for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount) {
-            log("renderer: mesh ignored (index %d of %d vertices)", int(indices[i]), vertexCount);
-            return;
-        }
+    // The largest index tells whether all are in range, in one pass without a
+    // branch per index.
+    unsigned top = largestIndex(indices, size_t(indexCount));
+    if (top >= unsigned(vertexCount)) {
+        log("renderer: mesh ignored (index %u of %d vertices)", top, vertexCount);
+        return;
+    }
     uint32_t name = bind(texture);
     if (!name) return;
     setBatch(name, blend, vertexCount);
     spellOutQuads();
     auto base = static_cast<uint32_t>(verts_.size());
-    for (int i = 0; i < vertexCount; ++i) push(vertices[i]);
-    uint32_t* out = indices_.append(size_t(indexCount));
-    for (int i = 0; i < indexCount; ++i) out[i] = base + indices[i];
+    // A vertex is laid out as the GPU takes it: copied as it is, and only the
+    // colours that are not opaque premultiplied.
+    static_assert(sizeof(Vertex) == sizeof(GpuVertex) &&
+                  offsetof(Vertex, uv) == offsetof(GpuVertex, u) &&
+                  offsetof(Vertex, color) == offsetof(GpuVertex, r));
+    GpuVertex* to = verts_.append(size_t(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        std::memcpy(static_cast<void*>(to + i), vertices + i, sizeof(GpuVertex));
+        if (to[i].a != 255) to[i] = gpuVertex(vertices[i]);
+    }
+    rebaseIndices(indices_.append(size_t(indexCount)), indices, size_t(indexCount), base);
     ++stats_.meshes;
 }
 
@@ -524,7 +563,10 @@ void Renderer::flush() {
         batchOpen_ = false;
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    // Batches with a mesh keep buffers of their own: a frame's mesh batch is
+    // mostly the size of the one before, and a buffer that keeps its size is
+    // refilled in place where one that changes it is made anew.
+    glBindBuffer(GL_ARRAY_BUFFER, onlyQuads_ ? vbo_ : meshVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(GpuVertex)), verts_.data(),
                  GL_STREAM_DRAW);
     glEnableVertexAttribArray(kPos);
@@ -538,15 +580,18 @@ void Renderer::flush() {
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     size_t indexCount = onlyQuads_ ? verts_.size() / 4 * 6 : indices_.size();
+    // A batch with a mesh sends its own indices: half the bytes where 16 bits reach.
+    bool narrowBatch = !wideIndices_ || verts_.size() <= kMaxNarrowVertices;
     if (onlyQuads_) {
         bindQuadIndices(verts_.size() / 4);
     } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        if (wideIndices_) {
+        if (!narrowBatch) {
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)),
                          indices_.data(), GL_STREAM_DRAW);
         } else {
-            narrow_.assign(indices_.begin(), indices_.end());  // below 65536: the batch is split there
+            narrow_.resize(indices_.size());
+            narrowIndices(narrow_.data(), indices_.data(), indices_.size());  // all below 65536
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow_.size() * sizeof(uint16_t)),
                          narrow_.data(), GL_STREAM_DRAW);
         }
@@ -557,8 +602,9 @@ void Renderer::flush() {
         glBlend_ = batchBlend_;
         glBlendKnown_ = true;
     }
+    bool wideDraw = wideIndices_ && (onlyQuads_ || !narrowBatch);
     glDrawElements(GL_TRIANGLES, GLsizei(indexCount),
-                   wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+                   wideDraw ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The drawer on OpenGL ES 2.0. Quads and meshes that share a texture, a blend
 // mode and a clip are gathered into one draw call (with 32-bit indices where the
-// GPU has them; 16-bit ones split a run every 65536 vertices). Textures go to the GPU on
+// GPU has them; 16-bit ones split a run every 65536 vertices; a batch holding a
+// mesh sends 16-bit ones whenever they reach). Textures go to the GPU on
 // first use and again whenever their pixels change; everything the renderer made
 // belongs to one context generation, so after a lost context a fresh generation
 // reloads shaders and textures as they are next needed.
@@ -104,7 +105,6 @@ class Renderer : public Drawer {
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
     bool boundBefore(const Texture* texture) const;
     void setBatch(uint32_t name, BlendMode blend, int vertices);
-    void push(const Vertex& v);
     static GpuVertex gpuVertex(const Vertex& v);
     void applyTarget();
     void applyScissor();
@@ -115,7 +115,8 @@ class Renderer : public Drawer {
 
     uint32_t generation_ = 0;
     uint32_t program_ = 0;
-    uint32_t vbo_ = 0, ibo_ = 0;
+    uint32_t vbo_ = 0, ibo_ = 0;  // a batch of quads' vertices; a mesh batch's indices
+    uint32_t meshVbo_ = 0;        // a mesh batch's vertices
     uint32_t white_ = 0;
     int uMap_ = -1, uTex_ = -1;
     int maxTextureSize_ = 2048;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
 #include "EffectsFixture.h"
 #include "engine/effects/PageTurnTransition.h"
 #include "engine/scene/Layer.h"
@@ -185,6 +190,20 @@ TEST_F(PageTurnTest, TheCurlStartsFlatAndEndsOffThePage) {
     std::vector<Vec2> rest;
     for (auto& v : curl.vertices()) rest.push_back(v.pos);
     for (auto& h : curl.heights()) EXPECT_EQ(h, 0);
+    // Every triangle of the grid, each once, whatever the order.
+    auto triangles = [&curl] {
+        std::multiset<std::array<uint16_t, 3>> all;
+        const auto& idx = curl.indices();
+        for (size_t k = 0; k + 2 < idx.size(); k += 3) {
+            std::array<uint16_t, 3> t{idx[k], idx[k + 1], idx[k + 2]};
+            std::sort(t.begin(), t.end());
+            all.insert(t);
+        }
+        return all;
+    };
+    const auto grid = triangles();
+    using Distinct = std::set<std::array<uint16_t, 3>>;
+    ASSERT_EQ(Distinct(grid.begin(), grid.end()).size(), 32u * 24u * 2u);
 
     curl.bend(0.5f);
     int lifted = 0, flat = 0;
@@ -206,6 +225,7 @@ TEST_F(PageTurnTest, TheCurlStartsFlatAndEndsOffThePage) {
         EXPECT_GE(h, previous);
         previous = h;
     }
+    EXPECT_EQ(triangles(), grid);
     // The corner that leads has gone furthest; the opposite one has not moved.
     EXPECT_NE(curl.vertices()[32].pos, rest[32]);
     EXPECT_EQ(curl.vertices()[24 * 33].pos, rest[24 * 33]);
@@ -214,4 +234,15 @@ TEST_F(PageTurnTest, TheCurlStartsFlatAndEndsOffThePage) {
     Rect inside{0.5f, 0.5f, 1023, 767};
     for (auto& v : curl.vertices())
         EXPECT_FALSE(inside.contains(v.pos)) << v.pos.x << "," << v.pos.y;
+
+    // Back to flat from any shape, and a progress that is not a number is flat too.
+    for (float t : {0.0f, std::nanf("")}) {
+        curl.bend(0.7f);
+        curl.bend(t);
+        ASSERT_EQ(curl.indices().size(), 32u * 24u * 6u);
+        for (size_t i = 0; i < rest.size(); ++i) {
+            EXPECT_EQ(curl.heights()[i], 0);
+            EXPECT_EQ(curl.vertices()[i].pos, rest[i]);
+        }
+    }
 }

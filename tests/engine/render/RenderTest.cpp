@@ -441,6 +441,30 @@ TEST_F(GlTest, QuadsBeforeAndAfterAMeshInOneBatchAllLand) {
 
 // ---- textures and contexts
 
+TEST_F(GlTest, MeshesPremultiplyTheirColoursAndLandPastSixteenBitIndices) {
+    ASSERT_TRUE(context_->makeCurrent());
+    Renderer& r = screen_->renderer();
+    ASSERT_TRUE(r.begin(frameTarget()));
+    auto triangle = [&r](float x, float y, Color4 c) {
+        Vertex m[3] = {{{x, y}, {0, 0}, c}, {{x + 40, y}, {1, 0}, c}, {{x, y + 40}, {0, 1}, c}};
+        const uint16_t idx[3] = {0, 1, 2};
+        r.mesh(nullptr, m, 3, idx, 3, {});
+    };
+    triangle(200, 10, {255, 255, 255, 128});  // half white over black: grey
+    // Off the frame, enough quads that the next mesh's vertices lie past 65536.
+    Vertex v[4];
+    rectQuad({-100, -100, 10, 10}, v);
+    for (int i = 0; i < 16384 + 10; ++i) r.quad(nullptr, v, {});
+    triangle(200, 100, {255, 255, 255, 255});
+    r.end();
+    EXPECT_EQ(r.lastFrame().meshes, 2);
+    Frame f;
+    ASSERT_TRUE(screen_->readFrame(&f.w, &f.h, &f.rgba));
+    EXPECT_TRUE(near(f.at(205, 15), {128, 128, 128, 255})) << str(f.at(205, 15));
+    EXPECT_TRUE(near(f.at(205, 105), kWhite)) << str(f.at(205, 105));
+    EXPECT_TRUE(near(f.at(245, 145), kBlack));
+}
+
 TEST_F(GlTest, ChangedPixelsAreUploadedAgain) {
     Ref<Texture> tex = solid(16, 16, kRed);
     Ref<Scene> s = Scene::create();
