@@ -32,7 +32,10 @@ are spoken in Mandarin by espeak-ng: a voice clip says its "word" (or the lion's
 "text"), a narration clip its "text", read from its "pinyin" (with tone marks) where
 given; each must end inside its slot (a voice under 2 s, a sentence before the page's
 next cue), or the manifest is refused. A sentence strip picture shows the sentences
-of the clips whose "strip" names it, with the pinyin above each character.
+of the clips whose "strip" names it, with the pinyin above each character. A word's
+"pinyin" (of a word voice, or of a picture's "chars") carries its tone marks too, one
+syllable per character, apart: "hǎi guī", a neutral syllable unmarked ("tù zi"); the
+voice reads it and the picture shows it written as one word ("hǎiguī").
 
 Besides the files the pack gets index.json (every file with its kind; atlases with
 their frames) and, with --stamp, a stamp file once everything is written. Outputs whose
@@ -170,6 +173,8 @@ def _check_picture(where, item):
     body = item.get("body")
     if body is not None and (not isinstance(body, list) or len(body) != 4):
         raise ManifestError(f"{where} {item['name']!r}: body must be [x, y, w, h]")
+    if "pinyin" in item:
+        word_syllables(f"{where} {item['name']!r}", item.get("chars"), item["pinyin"])
     item.setdefault("label", _default_label(item["name"]))
 
 
@@ -752,7 +757,7 @@ def draw_picture(item):
         else:
             fit_text(d, label, text_box, ink, stroke=(255, 255, 255) if item.get("plain") else None)
         if item.get("pinyin"):
-            fit_text(d, item["pinyin"], (x0 + bw * 0.1, y0 + bh * 0.76, x1 - bw * 0.1, y1 - bh * 0.04),
+            fit_text(d, shown_word(item["pinyin"]), (x0 + bw * 0.1, y0 + bh * 0.76, x1 - bw * 0.1, y1 - bh * 0.04),
                      (110, 110, 110))
     elif role == "cardback":
         _rounded(d, box, fill=colour, outline=(255, 255, 255), width=max(4, w // 24))
@@ -1408,7 +1413,9 @@ def check_speech(where, item):
     if item.get("speaker") is not None and item["speaker"] not in SPEAKERS:
         raise ManifestError(f"{where} {item['name']!r}: speaker must be one of {sorted(SPEAKERS)}")
     pinyin = item.get("pinyin")
-    if item.get("strip") or (isinstance(pinyin, str) and any(c in TONE_MARKS for c in pinyin)):
+    if item.get("word") and not item.get("text"):
+        word_syllables(where + f" {item['name']!r}", item["word"], pinyin)
+    elif item.get("strip") or (isinstance(pinyin, str) and any(c in TONE_MARKS for c in pinyin)):
         sentence_units(where + f" {item['name']!r}", item.get("text", ""), pinyin)
 
 
@@ -1431,6 +1438,37 @@ def sentence_units(where, text, pinyin):
             else:
                 units.append([c, ""])
     return units
+
+
+def word_syllables(where, chars, pinyin):
+    """A word's pinyin as the manifest writes it: one syllable per character, apart, each
+    with its tone mark ("hǎi guī"); a neutral syllable goes unmarked ("tù zi"), but no
+    word is all neutral, so a word without a mark lacks its tones."""
+    if not isinstance(chars, str) or not HAN.search(chars):
+        raise ManifestError(f"{where}: \"pinyin\" reads the word's Chinese characters; "
+                            "give them (\"chars\" of a picture, \"word\" of a voice)")
+    if not isinstance(pinyin, str) or not any(c in TONE_MARKS for c in pinyin):
+        raise ManifestError(f"{where}: the word {chars!r} needs its \"pinyin\" with tone marks, "
+                            f"got {pinyin!r}")
+    syllables = pinyin.split()
+    if len(syllables) != len(HAN.findall(chars)):
+        raise ManifestError(f"{where}: \"pinyin\" of {chars!r} needs one syllable per character "
+                            f"({len(HAN.findall(chars))}), got {len(syllables)}")
+    for syl in syllables:
+        if sum(c in TONE_MARKS for c in syl) > 1:
+            raise ManifestError(f"{where}: the syllable {syl!r} of {chars!r} has more than one tone mark")
+    return syllables
+
+
+def shown_word(pinyin):
+    """A word's pinyin as a card shows it: its syllables written together ("hǎiguī"),
+    with an apostrophe where a syllable starting with a, o or e would run into the one
+    before it ("xī ān" -> "xī'ān")."""
+    out = ""
+    for syl in pinyin.split():
+        first = TONE_MARKS.get(syl[0].lower(), (syl[0].lower(), None))[0]
+        out += ("'" if out and first in "aoe" else "") + syl
+    return out
 
 
 def attach_sentences(pictures, atlases, sounds):

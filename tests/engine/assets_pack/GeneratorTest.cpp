@@ -113,6 +113,24 @@ TEST_F(Generator, BrokenManifestIsRefusedAndThePackKept) {
          R"({"sounds": [{"name": "s.mp3", "kind": "narration", "at": 0, "next": 9,
                          "text": "青蛙跳。", "pinyin": "qīng wā"}]})",
          "one syllable per character (3), got 2"},
+        {"a word voice without its tones",
+         R"({"sounds": [{"name": "w.mp3", "kind": "voice", "word": "青蛙", "pinyin": "qingwa"}]})",
+         "the word '青蛙' needs its \"pinyin\" with tone marks, got 'qingwa'"},
+        {"a word voice without pinyin",
+         R"({"sounds": [{"name": "w.mp3", "kind": "voice", "word": "青蛙"}]})",
+         "needs its \"pinyin\" with tone marks, got None"},
+        {"a word card's syllables run together",
+         R"({"pictures": [{"name": "w.png", "size": [99, 99], "role": "card", "chars": "青蛙",
+                          "pinyin": "qīngwā"}]})",
+         "\"pinyin\" of '青蛙' needs one syllable per character (2), got 1"},
+        {"two tones on one character",
+         R"({"pictures": [{"name": "w.png", "size": [99, 99], "role": "word", "chars": "海",
+                          "pinyin": "hǎiguī"}]})",
+         "the syllable 'hǎiguī' of '海' has more than one tone mark"},
+        {"pinyin with no characters to read",
+         R"({"pictures": [{"name": "w.png", "size": [99, 99], "role": "word", "label": "frog",
+                          "pinyin": "qīng wā"}]})",
+         "\"pinyin\" reads the word's Chinese characters"},
         {"a sentence for no strip",
          R"({"sounds": [{"name": "s.mp3", "kind": "narration", "at": 0, "next": 9, "strip": "nope.png",
                          "text": "青蛙跳。", "pinyin": "qīng wā tiào"}]})",
@@ -170,7 +188,7 @@ const char* kSpoken = R"({
      "text": "一只青蛙，", "pinyin": "yì zhī qīng wā"},
     {"name": "two.mp3", "kind": "narration", "at": 6, "next": 12, "strip": "line.png",
      "text": "住在井里。", "pinyin": "zhù zài jǐng lǐ"},
-    {"name": "frog.mp3", "kind": "voice", "word": "青蛙", "pinyin": "qingwa"}
+    {"name": "frog.mp3", "kind": "voice", "word": "青蛙", "pinyin": "qīng wā"}
   ]
 })";
 
@@ -192,6 +210,36 @@ TEST_F(Generator, SpokenClipsEndInsideTheirSlotsAndTheirStripFollowsTheText) {
     GenRun second = generate();
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("(2 made, 2 unchanged)"), std::string::npos) << second.output;
+}
+
+TEST_F(Generator, AWordCardWritesItsSyllablesAsOneWord) {
+    // The manifest keeps a word's syllables apart, as its voice reads them; the card
+    // joins them, marking a syllable break the letters alone would not show.
+    struct Case {
+        const char* kept;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"hǎi guī", "hǎiguī"}, {"tù zi", "tùzi"},   {"jǐng", "jǐng"},
+        {"ér zi", "érzi"},     {"xī ān", "xī'ān"},  {"pí ǎo", "pí'ǎo"},
+        {"hǎi ōu", "hǎi'ōu"},  {"nǚ ér", "nǚ'ér"}, {"Tiān ān mén", "Tiān'ānmén"},
+    };
+    std::string script = "import sys\nsys.path.insert(0, '" + std::string(STORYBOOK_SOURCE_DIR) +
+                         "/assets')\nsys.stdout.reconfigure(encoding='utf-8')\nimport generate\n";
+    for (const Case& c : cases) script += "print(generate.shown_word('" + std::string(c.kept) + "'))\n";
+    std::ofstream(root_ / "shown.py") << script;
+    FILE* p = ::popen((std::string(STORYBOOK_ASSET_PYTHON) + " " + (root_ / "shown.py").string()).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ASSERT_EQ(::pclose(p), 0) << out;
+    std::istringstream lines(out);
+    for (const Case& c : cases) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, c.shown) << c.kept;
+    }
 }
 
 }  // namespace
