@@ -144,15 +144,14 @@ Renderer::~Renderer() {
     if (!program_) return;
     for (auto& [name, r] : resident_) glDeleteTextures(1, &name);
     glDeleteTextures(1, &white_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteBuffers(1, &ibo_);
-    glDeleteBuffers(1, &meshVbo_);
+    deleteStreams();
     if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
     glDeleteProgram(program_);
 }
 
 void Renderer::contextLost() {
-    program_ = vbo_ = ibo_ = meshVbo_ = white_ = quadIbo_ = 0;
+    program_ = white_ = quadIbo_ = 0;
+    for (auto& stream : streams_) stream.clear();
     quadIboQuads_ = 0;
     generation_ = 0;
     resident_.clear();
@@ -195,9 +194,6 @@ bool Renderer::ensureGl() {
     program_ = p;
     uMap_ = glGetUniformLocation(p, "uMap");
     uTex_ = glGetUniformLocation(p, "uTex");
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glGenBuffers(1, &meshVbo_);
 
     // Untextured geometry samples a white pixel, so one shader does everything.
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -558,17 +554,40 @@ void Renderer::popClip() {
     applyScissor();
 }
 
+void Renderer::send(Stream stream, uint32_t target, const void* data, size_t bytes) {
+    std::vector<StreamBuffer>& buffers = streams_[stream];
+    StreamBuffer* pick = nullptr;
+    for (StreamBuffer& b : buffers) {
+        if (b.sentFrame == frame_) continue;
+        if (b.bytes == bytes) {
+            pick = &b;
+            break;
+        }
+        if (!pick) pick = &b;
+    }
+    if (!pick) {
+        pick = &buffers.emplace_back();
+        glGenBuffers(1, &pick->name);
+    }
+    pick->bytes = bytes;
+    pick->sentFrame = frame_;
+    glBindBuffer(target, pick->name);
+    glBufferData(target, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+}
+
+void Renderer::deleteStreams() {
+    for (auto& stream : streams_) {
+        for (const StreamBuffer& b : stream) glDeleteBuffers(1, &b.name);
+        stream.clear();
+    }
+}
+
 void Renderer::flush() {
     if (verts_.empty()) {
         batchOpen_ = false;
         return;
     }
-    // Batches with a mesh keep buffers of their own: a frame's mesh batch is
-    // mostly the size of the one before, and a buffer that keeps its size is
-    // refilled in place where one that changes it is made anew.
-    glBindBuffer(GL_ARRAY_BUFFER, onlyQuads_ ? vbo_ : meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(GpuVertex)), verts_.data(),
-                 GL_STREAM_DRAW);
+    send(kVertexStream, GL_ARRAY_BUFFER, verts_.data(), verts_.size() * sizeof(GpuVertex));
     glEnableVertexAttribArray(kPos);
     glEnableVertexAttribArray(kUV);
     glEnableVertexAttribArray(kColor);
@@ -585,15 +604,14 @@ void Renderer::flush() {
     if (onlyQuads_) {
         bindQuadIndices(verts_.size() / 4);
     } else {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         if (!narrowBatch) {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)),
-                         indices_.data(), GL_STREAM_DRAW);
+            send(kIndexStream, GL_ELEMENT_ARRAY_BUFFER, indices_.data(),
+                 indices_.size() * sizeof(uint32_t));
         } else {
             narrow_.resize(indices_.size());
             narrowIndices(narrow_.data(), indices_.data(), indices_.size());  // all below 65536
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(narrow_.size() * sizeof(uint16_t)),
-                         narrow_.data(), GL_STREAM_DRAW);
+            send(kIndexStream, GL_ELEMENT_ARRAY_BUFFER, narrow_.data(),
+                 narrow_.size() * sizeof(uint16_t));
         }
     }
     glBindTexture(GL_TEXTURE_2D, batchTexture_);

@@ -115,8 +115,20 @@ class Renderer : public Drawer {
 
     uint32_t generation_ = 0;
     uint32_t program_ = 0;
-    uint32_t vbo_ = 0, ibo_ = 0;  // a batch of quads' vertices; a mesh batch's indices
-    uint32_t meshVbo_ = 0;        // a mesh batch's vertices
+    // Each batch of a frame is sent in a buffer of its own, kept from frame to
+    // frame: preferably one that held the same number of bytes before (most
+    // batches are the size they were the frame before), so refilling it needs
+    // no new memory; and no batch waits for the GPU to be done with another.
+    struct StreamBuffer {
+        uint32_t name = 0;
+        size_t bytes = 0;        // what it holds
+        uint64_t sentFrame = 0;  // the frame it was last filled in
+    };
+    enum Stream { kVertexStream, kIndexStream };
+    std::vector<StreamBuffer> streams_[2];
+    // Binds a buffer of the stream to `target` and fills it with `bytes`.
+    void send(Stream stream, uint32_t target, const void* data, size_t bytes);
+    void deleteStreams();
     uint32_t white_ = 0;
     int uMap_ = -1, uTex_ = -1;
     int maxTextureSize_ = 2048;
