@@ -58,7 +58,8 @@ struct Decoded {
 // only the thread that made it touches the textures.
 class Decodes {
   public:
-    explicit Decodes(const std::vector<Pending>& pending) : results_(pending.size()), done_(pending.size(), 0) {
+    explicit Decodes(const std::vector<Pending>& pending)
+        : results_(pending.size()), done_(pending.size(), 0) {
         paths_.reserve(pending.size());
         bounds_.reserve(pending.size());
         for (const Pending& p : pending) {
@@ -141,8 +142,15 @@ int decodeScenePictures(std::initializer_list<const Node*> roots, PictureUploade
 
     Decodes decodes(pending);
     // With an uploader this thread has GPU work of its own, so every worker
-    // is a thread of its own; without, this thread is one of them.
-    std::vector<std::thread> threads;
+    // is a thread of its own; without, this thread is one of them. However
+    // this call ends, the workers finish their jobs and are joined first.
+    struct Joined {
+        std::vector<std::thread> threads;
+        ~Joined() {
+            for (auto& t : threads) t.join();
+        }
+    } running;
+    std::vector<std::thread>& threads = running.threads;
     const int spawn = uploader ? workers : workers - 1;
     threads.reserve(size_t(spawn));
     for (int i = 0; i < spawn; ++i) {
@@ -170,7 +178,6 @@ int decodeScenePictures(std::initializer_list<const Node*> roots, PictureUploade
         adopt(*pending[i].texture, decodes.result(i));
         if (uploader && pending[i].shown) uploader->upload(*pending[i].texture);
     }
-    for (auto& t : threads) t.join();
     return int(pending.size());
 }
 

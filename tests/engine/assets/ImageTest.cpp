@@ -357,7 +357,8 @@ TEST_F(ImageTest, PremultiplyRoundsEveryColourWithEveryAlpha) {
     Pixels straight;
     for (int a = 0; a < 256; ++a)
         for (int c = 0; c < 256; ++c)
-            straight.insert(straight.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a)});
+            straight.insert(straight.end(),
+                            {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a)});
     straight.insert(straight.end(), {200, 100, 50, 77});
     Pixels got = straight;
     image::premultiply(got);

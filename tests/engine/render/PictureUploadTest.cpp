@@ -41,7 +41,8 @@ class PictureUpload : public GlTest {
         ASSERT_TRUE(image::encodePng(w, h, quadrantPixels(w, h), &png));
         if (damaged) std::fill(png.begin() + long(png.size() / 2), png.end(), 0xff);
         std::string error;
-        ASSERT_TRUE(writeFileAtomic((dir_ / name).string(), png.data(), png.size(), &error)) << error;
+        ASSERT_TRUE(writeFileAtomic((dir_ / name).string(), png.data(), png.size(), &error))
+            << error;
     }
     Ref<Sprite> at(const std::string& file, Vec2 where) {
         Ref<Sprite> s = Sprite::create(file);
