@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/assets/Image.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -26,10 +27,13 @@ class PictureUpload : public GlTest {
         fs::create_directories(dir_);
         Files::shared().setSearchPaths({dir_.string()});
         Files::shared().resetMisses();
+        TextureCache::shared().clear();
         logId_ = logging::addListener([this](const std::string& l) { logs_.push_back(l); });
     }
     void TearDown() override {
         logging::removeListener(logId_);
+        Director::shared().reset();  // the scenes let go of their pictures
+        TextureCache::shared().clear();
         Files::shared().setSearchPaths({});
         std::error_code ec;
         fs::remove_all(dir_, ec);
