@@ -2,7 +2,9 @@
 // and uploading its pictures, drawing), for each game, a page of each story and
 // the canvas. Each iteration enters the screen twice, interleaved: once with its
 // pictures decoded one after another on the drawing thread (`serial_ms`), once
-// decoded in parallel on worker threads (`parallel_ms`, what the engine does).
+// decoded in parallel on worker threads while the drawing thread makes their
+// room on the GPU and sends each one up as it comes in (`parallel_ms`, what
+// the engine does).
 //
 // BM_Revisits enters one screen again and again, leaving it for an empty scene
 // each time, and prints the textures on the GPU and the process's resident

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/assets/PictureMemory.h"
 #include "engine/assets/PngRgba.h"
 #include "engine/base/Log.h"
 
@@ -61,7 +62,7 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
         return false;
     }
     img.format = PNG_FORMAT_RGBA;
-    rgba->assign(PNG_IMAGE_SIZE(img), 0);
+    roomForPixels(*rgba, PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, rgba->data(), 0, nullptr)) {
         log("image: %s: %s", what, img.message);
         png_image_free(&img);
@@ -158,7 +159,7 @@ bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, 
     cinfo.out_color_space = JCS_EXT_RGBA;  // alpha filled with 255
     jpeg_start_decompress(&cinfo);
     const size_t stride = size_t(cinfo.output_width) * 4;
-    rgba->assign(stride * cinfo.output_height, 0);
+    roomForPixels(*rgba, stride * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = rgba->data() + stride * cinfo.output_scanline;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
@@ -281,25 +282,37 @@ void premultiply(std::vector<uint8_t>& rgba) {
     premultiply(rgba.data(), rgba.size() / 4);
 }
 
+namespace {
+
+typedef uint16_t Wide __attribute__((vector_size(16)));  // two pixels, a channel a lane
+typedef uint8_t Narrow __attribute__((vector_size(8)));
+
+// round(c * a / 255) for every channel of two pixels, alpha itself kept (times
+// 255): t = c a + 128, then (t + t / 256) / 256, which never leaves 16 bits.
+// Alpha 0 and 255 need no case of their own.
+Wide premultiplied(Wide c) {
+    const Wide colour = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+    const Wide opaque = {0, 0, 0, 255, 0, 0, 0, 255};
+    Wide alpha = __builtin_shufflevector(c, c, 3, 3, 3, 3, 7, 7, 7, 7);
+    Wide t = c * ((alpha & colour) | opaque) + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
 void premultiply(uint8_t* rgba, size_t pixels) {
-    for (uint8_t* p = rgba; p < rgba + pixels * 4; p += 4) {
-        const uint32_t a = p[3];
-        if (a == 255) continue;
-        if (a == 0) {
-            p[0] = p[1] = p[2] = 0;
-            continue;
-        }
-        // round(c * a / 255) for two bytes at once in each half of a word: each
-        // product and its rounding stays below 2^16, so the halves never mix.
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        uint32_t even = (word & 0x00FF00FFu) * a + 0x00800080u;
-        uint32_t odd = ((word >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-        even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-        word = even | odd;
-        std::memcpy(p, &word, 4);
-        p[3] = uint8_t(a);
+    uint8_t* p = rgba;
+    for (uint8_t* end = rgba + pixels / 2 * 8; p < end; p += 8) {
+        Narrow two;
+        std::memcpy(&two, p, 8);
+        two = __builtin_convertvector(premultiplied(__builtin_convertvector(two, Wide)), Narrow);
+        std::memcpy(p, &two, 8);
+    }
+    if (pixels % 2) {
+        Narrow last{};
+        std::memcpy(&last, p, 4);
+        last = __builtin_convertvector(premultiplied(__builtin_convertvector(last, Wide)), Narrow);
+        std::memcpy(p, &last, 4);
     }
 }
 

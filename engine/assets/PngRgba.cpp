@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 
 #include "engine/assets/Image.h"
+#include "engine/assets/PictureMemory.h"
 
 namespace eng::image {
 
@@ -37,29 +38,35 @@ constexpr size_t kBpp = 4;
 
 // One pixel's four bytes as lanes, so Sub, Average and Paeth, which depend on
 // the pixel to the left, work a pixel at a time instead of a byte at a time.
-typedef int16_t Lanes __attribute__((vector_size(8)));
-typedef uint8_t Pixel __attribute__((vector_size(4)));
+// The lanes fill a whole 16-byte register (the upper four idle), which
+// compilers handle better than half of one.
+typedef int16_t Lanes __attribute__((vector_size(16)));
+typedef uint8_t Pixel __attribute__((vector_size(8)));
 // Sixteen bytes, for Up, which needs nothing from the left.
 typedef uint8_t Bytes __attribute__((vector_size(16)));
 
 Lanes load(const uint8_t* p) {
-    Pixel px;
-    std::memcpy(&px, p, sizeof px);
+    Pixel px{};
+    std::memcpy(&px, p, 4);
     return __builtin_convertvector(px, Lanes);
 }
 void store(uint8_t* p, Lanes v) {
     Pixel px = __builtin_convertvector(v & 255, Pixel);
-    std::memcpy(p, &px, sizeof px);
+    std::memcpy(p, &px, 4);
 }
 Lanes absolute(Lanes v) {
-    Lanes sign = v >> 15;
-    return (v ^ sign) - sign;
+    Lanes minus = -v;
+    return v > minus ? v : minus;
 }
 // The neighbour nearest to left + up - upLeft, ties going to left, then up.
+// What does not depend on the left neighbour is worked out first, since each
+// pixel waits for the one before.
 Lanes paeth(Lanes a, Lanes b, Lanes c) {
-    Lanes pa = absolute(b - c), pb = absolute(a - c), pc = absolute(a + b - c - c);
-    Lanes takeA = (pa <= pb) & (pa <= pc), takeB = pb <= pc;
-    return (takeA & a) | (~takeA & ((takeB & b) | (~takeB & c)));
+    Lanes upStep = b - c, leftStep = a - c;
+    Lanes pa = absolute(upStep), pb = absolute(leftStep), pc = absolute(leftStep + upStep);
+    Lanes notA = (pa > pb) | (pa > pc), toC = pb > pc;
+    Lanes bOrC = (toC & c) | (~toC & b);
+    return (notA & bOrC) | (~notA & a);
 }
 
 // Undoes one row's filter from `src` into `dst`, which may start before `src`
@@ -154,7 +161,7 @@ bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight
     const size_t rowBytes = size_t(w) * kBpp;
     Inflater inflater;
     if (!inflater.d) return false;
-    rgba->resize((rowBytes + 1) * h);
+    roomForPixels(*rgba, (rowBytes + 1) * h);
     size_t used = 0;
     if (libdeflate_zlib_decompress_ex(inflater.d, packed, idatBytes, rgba->data(), rgba->size(),
                                       &used, nullptr) != LIBDEFLATE_SUCCESS ||

@@ -155,6 +155,8 @@ void Renderer::contextLost() {
     quadIboQuads_ = 0;
     generation_ = 0;
     resident_.clear();
+    early_.clear();
+    earlyUploads_ = 0;
     forgetLastBound();
     verts_.clear();
     indices_.clear();
@@ -220,6 +222,8 @@ bool Renderer::begin(const RenderTarget& target) {
     if (!ensureGl()) return false;
     if (targets_.empty()) {
         stats_ = {};
+        stats_.uploads = earlyUploads_;
+        earlyUploads_ = 0;
         ++frame_;
         forgetLastBound();
     } else {
@@ -287,6 +291,7 @@ void Renderer::end() {
     }
     last_ = stats_;
     deleteReleased();
+    dropUnusedEarly();
     if (frame_ % 60 == 0) evictStale();
 }
 
@@ -368,6 +373,9 @@ uint32_t Renderer::bind(const Texture* t) {
         return 0;
     }
     forgetLastBound();
+    // A texture's size never changes, so a name it already has holds room of
+    // that size (made by reserve(), or by an upload of older pixels).
+    const bool hasRoom = name != 0;
     if (!name) {
         glGenTextures(1, &name);
         resident_[name] = {t, frame_};
@@ -375,16 +383,82 @@ uint32_t Renderer::bind(const Texture* t) {
         t->gpuGeneration = generation_;
     }
     glBindTexture(GL_TEXTURE_2D, name);
-    GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
+    setTextureParameters(t->smooth);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (hasRoom)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    t->gpuVersion = t->version();
+    ++stats_.uploads;
+    return name;
+}
+
+void Renderer::setTextureParameters(bool smooth) {
+    GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    t->gpuVersion = t->version();
-    ++stats_.uploads;
-    return name;
+}
+
+// Making a texture's storage is most of what an upload costs (the driver
+// takes fresh memory and clears it); done while the pixels are still being
+// decoded, only the copy is left for when they are in.
+void Renderer::reserve(const Texture& t) {
+    if (drawing() || t.gpuOnly() || t.pixelsLoaded() || !ensureGl()) return;
+    if (t.gpuGeneration == generation_) return;  // this context knows it already
+    int w = t.width(), h = t.height();
+    if (w <= 0 || h <= 0 || w > maxTextureSize_ || h > maxTextureSize_) return;  // drawing says why
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    setTextureParameters(t.smooth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    resident_[name] = {&t, frame_};
+    forgetLastBound();
+    t.gpuName = name;
+    t.gpuGeneration = generation_;
+    t.gpuVersion = t.version() - 1;  // room without the pixels
+    early_.push_back({name, &t});
+}
+
+void Renderer::upload(const Texture& t) {
+    if (drawing() || t.gpuOnly() || !t.pixelsLoaded() || !ensureGl()) return;
+    if (t.width() > maxTextureSize_ || t.height() > maxTextureSize_) return;  // drawing says why
+    auto mine = std::find_if(early_.begin(), early_.end(), [&](const Early& e) {
+        return e.owner == &t && e.name == t.gpuName && t.gpuGeneration == generation_;
+    });
+    if (t.pixels().empty()) {
+        if (mine == early_.end()) return;
+        GLuint name = mine->name;
+        glDeleteTextures(1, &name);
+        resident_.erase(name);
+        forgetLastBound();
+        early_.erase(mine);
+        t.gpuName = 0;
+        t.gpuGeneration = 0;  // no generation is 0: the next bind tries, and logs
+        t.gpuVersion = 0;
+        return;
+    }
+    const int before = stats_.uploads;
+    uint32_t name = bind(&t);
+    earlyUploads_ += stats_.uploads - before;
+    stats_.uploads = before;
+    if (name && mine == early_.end()) early_.push_back({name, &t});
+}
+
+void Renderer::dropUnusedEarly() {
+    for (const Early& e : early_) {
+        auto it = resident_.find(e.name);
+        if (it == resident_.end() || it->second.owner != e.owner || it->second.lastUse == frame_)
+            continue;
+        GLuint name = e.name;
+        glDeleteTextures(1, &name);
+        resident_.erase(it);
+        forgetLastBound();
+    }
+    early_.clear();
 }
 
 uint32_t Renderer::gpuPicture(const Texture& t) {

@@ -68,6 +68,15 @@ class Renderer : public Drawer {
     // it through a framebuffer, then draw it like any texture.
     uint32_t gpuPicture(const Texture& picture);
 
+    // Between frames, for the next one: room on the GPU for a picture whose
+    // pixels are still being decoded (reserve), and a decoded picture sent up
+    // (upload, into its room if it has one), so that the frame finds them
+    // there. One the next frame does not draw after all leaves the GPU at its
+    // end; one that failed to decode just loses its room, and drawing it says
+    // why as it always has. Uploads count in the next frame's statistics.
+    void reserve(const Texture& picture);
+    void upload(const Texture& picture);
+
     // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
     // RGBA8 rows top-down.
     static bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out);
@@ -110,6 +119,8 @@ class Renderer : public Drawer {
     void applyScissor();
     void evictStale();
     void deleteReleased();
+    void dropUnusedEarly();
+    static void setTextureParameters(bool smooth);
     void forgetLastBound() { lastBound_ = nullptr; }
     Rect toPixels(const Rect& world) const;
 
@@ -169,6 +180,14 @@ class Renderer : public Drawer {
     unsigned evictAfter_ = 600;
 
     RenderStats stats_, last_;
+
+    // Textures sent up between frames, until the end of the next one.
+    struct Early {
+        uint32_t name;
+        const Texture* owner;  // compared, never dereferenced
+    };
+    std::vector<Early> early_;
+    int earlyUploads_ = 0;
 };
 
 }  // namespace eng

@@ -60,12 +60,27 @@ bool Screen::drawFrame() {
     return true;
 }
 
+namespace {
+// The renderer takes a new screen's pictures as they are decoded.
+class RendererUploads : public PictureUploader {
+  public:
+    explicit RendererUploads(Renderer& renderer) : renderer_(renderer) {}
+    void reserve(const Texture& picture) override { renderer_.reserve(picture); }
+    void upload(const Texture& picture) override { renderer_.upload(picture); }
+
+  private:
+    Renderer& renderer_;
+};
+}  // namespace
+
 void Screen::decodeNewScene() {
     Scene* running = Director::shared().runningScene();
     if (running == decodedFor_) return;
     decodedFor_ = running;
     auto* t = dynamic_cast<TransitionScene*>(running);
-    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr});
+    RendererUploads uploads(renderer_);
+    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr},
+                        &uploads);
 }
 
 bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {

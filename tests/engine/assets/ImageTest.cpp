@@ -351,6 +351,32 @@ TEST_F(ImageTest, PngEncodeRoundTrip) {
     }
 }
 
+TEST_F(ImageTest, PremultiplyRoundsEveryColourWithEveryAlpha) {
+    // Every pair once in each channel position, and an odd pixel count, so
+    // the last pixel goes the way a lone one does.
+    Pixels straight;
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            straight.insert(straight.end(),
+                            {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a)});
+    straight.insert(straight.end(), {200, 100, 50, 77});
+    Pixels got = straight;
+    image::premultiply(got);
+    ASSERT_EQ(got.size(), straight.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.size(); i += 4) {
+        const unsigned a = straight[i + 3];
+        for (size_t k = i; k < i + 3; ++k) {
+            const unsigned want = (2 * straight[k] * a + 255) / 510;  // round(c a / 255)
+            if (got[k] != want && wrong++ < 5)
+                ADD_FAILURE() << "c " << int(straight[k]) << " a " << a << ": " << int(got[k])
+                              << ", want " << want;
+        }
+        if (got[i + 3] != a && wrong++ < 5) ADD_FAILURE() << "alpha " << a << " changed";
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(ImageTest, TexturesRefuseBadInput) {
     put("noise.png", std::string(64, 'x'));
     for (const char* name : {"absent.png", "noise.png"}) {

@@ -1,8 +1,11 @@
 // Decoding a scene's pictures on worker threads before its first frame: the
 // same pixels as decoding them one by one, each picture once however many
 // sprites show it, and a broken picture logged and counted as a miss, as it
-// is when drawing decodes it.
+// is when drawing decodes it. The pictures the frame shows go to the uploader,
+// each once its pixels are taken; the hidden ones are decoded but left to
+// drawing.
 #include <algorithm>
+#include <map>
 
 #include "engine/assets/Image.h"
 #include "engine/scene/Scene.h"
@@ -83,6 +86,123 @@ TEST_F(ScenePictures, ABrokenPictureIsLoggedAndMissedAsWhenDrawn) {
     EXPECT_TRUE(std::any_of(logs_.begin(), logs_.end(), [](const std::string& l) {
         return l.find("cannot decode \"bad.png\"") != std::string::npos;
     }));
+}
+
+// What the drawing thread is asked to do, and what each picture held then.
+class Uploads : public eng::PictureUploader {
+  public:
+    struct Call {
+        bool reserve;
+        std::string file;
+        bool loaded, empty;
+    };
+    void reserve(const eng::Texture& t) override {
+        calls.push_back({true, t.file(), t.pixelsLoaded(), false});  // pixels() would decode
+    }
+    void upload(const eng::Texture& t) override {
+        calls.push_back({false, t.file(), t.pixelsLoaded(), t.pixels().empty()});
+    }
+    std::vector<Call> calls;
+};
+
+TEST_F(ScenePictures, TheShownPicturesGoUpOnceDecodedAndTheHiddenStayForDrawing) {
+    // file, what hides it (if anything), and whether the frame shows it.
+    struct Case {
+        const char* file;
+        const char* how;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"plain.png", "", true},
+        {"hidden.png", "not visible", false},
+        {"under_hidden.png", "under a node that is not visible", false},
+        {"clear.png", "opacity 0", false},
+        {"under_clear.png", "under a node of opacity 0 that passes it on", false},
+        {"under_faint.png", "under a node of opacity 0 that keeps it", true},
+        {"twice.png", "hidden once, shown once", true},
+        {"broken.png", "", true},
+    };
+    for (const Case& c : cases) put(c.file, png(90, 60, 9));
+    std::vector<uint8_t> bad = png(64, 64, 10);
+    std::fill(bad.begin() + long(bad.size() / 2), bad.end(), 0xff);
+    put("broken.png", bad);
+
+    for (int threads : {4, 1}) {
+        SCOPED_TRACE(threads);
+        eng::TextureCache::shared().clear();
+        eng::Files::shared().resetMisses();
+        eng::Ref<eng::Scene> scene = eng::Scene::create();
+        auto sprite = [](const char* file) { return eng::Sprite::create(file); };
+        scene->add(sprite("plain.png"));
+        auto hidden = sprite("hidden.png");
+        hidden->setVisible(false);
+        scene->add(hidden);
+        auto hider = eng::Node::create();
+        hider->setVisible(false);
+        hider->add(sprite("under_hidden.png"));
+        scene->add(hider);
+        auto clear = sprite("clear.png");
+        clear->setOpacity(0);
+        scene->add(clear);
+        auto passes = eng::Node::create(), keeps = eng::Node::create();
+        passes->setOpacity(0);
+        passes->setCascadeOpacity(true);
+        passes->add(sprite("under_clear.png"));
+        keeps->setOpacity(0);
+        keeps->add(sprite("under_faint.png"));
+        scene->add(passes);
+        scene->add(keeps);
+        auto twiceHidden = sprite("twice.png");
+        twiceHidden->setVisible(false);
+        scene->add(twiceHidden);
+        scene->add(sprite("twice.png"));
+        scene->add(sprite("broken.png"));
+
+        eng::setPictureDecodeThreads(threads);
+        Uploads uploads;
+        EXPECT_EQ(eng::decodeScenePictures({scene.get()}, &uploads), int(std::size(cases)));
+        eng::setPictureDecodeThreads(0);
+
+        std::map<std::string, int> uploaded;
+        for (const Uploads::Call& call : uploads.calls) {
+            SCOPED_TRACE(call.file);
+            if (call.reserve) {
+                EXPECT_FALSE(call.loaded) << "room is made only while the pixels are not in";
+            } else {
+                EXPECT_TRUE(call.loaded);
+                EXPECT_EQ(call.empty, call.file == "broken.png");
+                ++uploaded[call.file];
+            }
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + ", " + c.how);
+            EXPECT_TRUE(eng::TextureCache::shared().get(c.file)->pixelsLoaded());
+            // One by one, drawing decodes and uploads them, as it always did.
+            EXPECT_EQ(uploaded[c.file], threads > 1 && c.shown ? 1 : 0);
+        }
+        EXPECT_EQ(eng::Files::shared().missCount(), 1);
+    }
+}
+
+TEST_F(ScenePictures, BrokenPicturesAreLoggedInDrawingOrderWhicheverIsDecodedFirst) {
+    std::vector<uint8_t> small = png(40, 30, 1), big = png(300, 200, 2);
+    std::fill(small.begin() + long(small.size() / 2), small.end(), 0xff);
+    std::fill(big.begin() + long(big.size() / 2), big.end(), 0xff);
+    put("first.png", small);
+    put("second.png", big);  // decoded first: the biggest go first
+    eng::Ref<eng::Scene> scene = eng::Scene::create();
+    scene->add(eng::Sprite::create("first.png"));
+    scene->add(eng::Sprite::create("second.png"));
+    eng::setPictureDecodeThreads(2);
+    Uploads uploads;
+    EXPECT_EQ(eng::decodeScenePictures({scene.get()}, &uploads), 2);
+    eng::setPictureDecodeThreads(0);
+    std::vector<std::string> said;
+    for (const std::string& l : logs_)
+        if (l.find("texture: cannot decode") != std::string::npos) said.push_back(l);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("first.png"), std::string::npos);
+    EXPECT_NE(said[1].find("second.png"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// A new screen's pictures sent to the GPU before its first frame: the frame
+// draws them as if it had uploaded them itself, room made for a picture the
+// frame does not draw leaves the GPU at its end, and a picture that failed to
+// decode is refused by drawing as it always was.
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/assets/Image.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Sprite.h"
+#include "tests/engine/render/RenderFixture.h"
+
+using namespace rt;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureUpload : public GlTest {
+  protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("storybook-upload-test-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        Files::shared().setSearchPaths({dir_.string()});
+        Files::shared().resetMisses();
+        TextureCache::shared().clear();
+        logId_ = logging::addListener([this](const std::string& l) { logs_.push_back(l); });
+    }
+    void TearDown() override {
+        logging::removeListener(logId_);
+        Director::shared().reset();  // the scenes let go of their pictures
+        TextureCache::shared().clear();
+        Files::shared().setSearchPaths({});
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        GlTest::TearDown();
+    }
+    // A picture file of the quadrants, or one whose pixels are damaged.
+    void put(const std::string& name, int w, int h, bool damaged = false) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(image::encodePng(w, h, quadrantPixels(w, h), &png));
+        if (damaged) std::fill(png.begin() + long(png.size() / 2), png.end(), 0xff);
+        std::string error;
+        ASSERT_TRUE(writeFileAtomic((dir_ / name).string(), png.data(), png.size(), &error))
+            << error;
+    }
+    Ref<Sprite> at(const std::string& file, Vec2 where) {
+        Ref<Sprite> s = Sprite::create(file);
+        EXPECT_TRUE(s) << file;
+        if (s) s->setPosition(where);
+        return s;
+    }
+    int logged(const std::string& part) const {
+        int n = 0;
+        for (const auto& l : logs_) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    Renderer& renderer() { return screen_->renderer(); }
+
+    fs::path dir_;
+    int logId_ = 0;
+    std::vector<std::string> logs_;
+};
+
+TEST_F(PictureUpload, TheFirstFrameDrawsThePicturesSentBeforeIt) {
+    put("left.png", 64, 48);
+    put("right.png", 40, 40);
+    put("hidden.png", 30, 30);
+    Ref<Scene> scene = Scene::create();
+    scene->add(at("left.png", {60, 96}));
+    scene->add(at("right.png", {190, 96}));
+    Ref<Sprite> hidden = at("hidden.png", {128, 160});
+    hidden->setVisible(false);
+    scene->add(hidden);
+
+    Frame f = draw(scene);
+    // Quadrants: top-left red, top-right green, bottom-left blue, bottom-right yellow.
+    EXPECT_TRUE(near(f.at(45, 106), kRed)) << str(f.at(45, 106));
+    EXPECT_TRUE(near(f.at(75, 86), kYellow)) << str(f.at(75, 86));
+    EXPECT_TRUE(near(f.at(200, 106), kGreen)) << str(f.at(200, 106));
+    EXPECT_TRUE(near(f.at(180, 86), kBlue)) << str(f.at(180, 86));
+    EXPECT_EQ(renderer().lastFrame().uploads, 2);
+    EXPECT_EQ(renderer().residentTextures(), 2u);  // the hidden one is decoded, not sent
+    EXPECT_TRUE(hidden->texture()->pixelsLoaded());
+
+    hidden->setVisible(true);
+    f = capture();
+    EXPECT_TRUE(near(f.at(120, 168), kRed)) << str(f.at(120, 168));
+    EXPECT_EQ(renderer().lastFrame().uploads, 1);
+    EXPECT_EQ(renderer().residentTextures(), 3u);
+}
+
+TEST_F(PictureUpload, RoomForAPictureTheFrameDoesNotDrawLeavesTheGpuAtItsEnd) {
+    put("spare.png", 32, 32);
+    Ref<Texture> spare = Texture::fromFile("spare.png");
+    ASSERT_TRUE(spare);
+    ASSERT_TRUE(context_->makeCurrent());
+    draw(Scene::create());
+    renderer().reserve(*spare);
+    EXPECT_EQ(renderer().residentTextures(), 1u);
+    ASSERT_FALSE(spare->pixels().empty());
+    renderer().upload(*spare);
+    capture();  // a frame without it
+    EXPECT_EQ(renderer().residentTextures(), 0u);
+
+    // Drawn later, it goes up again and shows.
+    Ref<Scene> scene = Scene::create();
+    Ref<Sprite> s = Sprite::createWithTexture(spare);
+    s->setPosition({128, 96});
+    scene->add(s);
+    Frame f = draw(scene);
+    EXPECT_TRUE(near(f.at(120, 104), kRed)) << str(f.at(120, 104));
+    EXPECT_EQ(renderer().lastFrame().uploads, 1);
+    EXPECT_EQ(renderer().residentTextures(), 1u);
+}
+
+TEST_F(PictureUpload, ADamagedPictureLosesItsRoomAndDrawingRefusesItAsBefore) {
+    put("good.png", 32, 32);
+    put("bad.png", 64, 64, /*damaged=*/true);
+    Ref<Scene> scene = Scene::create();
+    scene->add(at("bad.png", {60, 96}));
+    scene->add(at("good.png", {190, 96}));
+    Frame f = draw(scene);
+    EXPECT_TRUE(near(f.at(182, 104), kRed)) << str(f.at(182, 104));
+    EXPECT_TRUE(near(f.at(60, 96), kBlack)) << str(f.at(60, 96));
+    EXPECT_EQ(renderer().residentTextures(), 1u);
+    EXPECT_EQ(logged("texture: cannot decode \"bad.png\""), 1);
+    EXPECT_EQ(logged("renderer: cannot upload texture 'bad.png'"), 1);
+    EXPECT_EQ(Files::shared().missCount(), 1);
+    capture();
+    EXPECT_EQ(logged("renderer: cannot upload texture 'bad.png'"), 1);  // once
+}
+
+}  // namespace
