@@ -110,6 +110,27 @@ class TimedAction : public Action {
     static int partSteps(const TimedAction& part) {
         return part.refCount() == 1 ? part.stepCount() : -1;
     }
+    // A composite's count: itself and its parts' (each reached as `p.action`).
+    template <class Parts>
+    static int compositeSteps(const Parts& parts) {
+        int n = 1;
+        for (const auto& p : parts) {
+            int k = partSteps(*p.action);
+            if (k < 0) return -1;
+            n += k;
+        }
+        return n;
+    }
+    // A composite's own step, with `parts` consecutive steps reserved for its
+    // parts; the first of those.
+    int writeComposite(ActionProgram& program, int at, ActionProgram::Kind kind,
+                       size_t parts) const {
+        int first = program.reserve(int(parts));
+        Step& s = program.at(at);
+        writeCommon(s, kind);
+        s.first = uint16_t(first), s.count = uint16_t(parts);
+        return first;
+    }
     static void writePart(const TimedAction& part, ActionProgram& program, int at) {
         part.writeStep(program, at);
     }

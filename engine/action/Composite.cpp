@@ -135,20 +135,10 @@ class Chain : public TimedAction {
     }
 
   protected:
-    int stepCount() const override {
-        int n = 1;
-        for (const Part& p : parts_) {
-            int k = partSteps(*p.action);
-            if (k < 0) return -1;
-            n += k;
-        }
-        return n;
-    }
+    int stepCount() const override { return compositeSteps(parts_); }
     void writeStep(ActionProgram& program, int at) const override {
-        int first = program.reserve(int(parts_.size()));
+        int first = writeComposite(program, at, Kind::Chain, parts_.size());
         Step& s = program.at(at);
-        writeCommon(s, Kind::Chain);
-        s.first = uint16_t(first), s.count = uint16_t(parts_.size());
         s.set(ActionProgram::kActive, active_);
         s.chain.index = uint32_t(index_);
         for (size_t i = 0; i < parts_.size(); ++i)
@@ -233,20 +223,9 @@ class Parallel : public TimedAction {
     }
 
   protected:
-    int stepCount() const override {
-        int n = 1;
-        for (const Part& p : parts_) {
-            int k = partSteps(*p.action);
-            if (k < 0) return -1;
-            n += k;
-        }
-        return n;
-    }
+    int stepCount() const override { return compositeSteps(parts_); }
     void writeStep(ActionProgram& program, int at) const override {
-        int first = program.reserve(int(parts_.size()));
-        Step& s = program.at(at);
-        writeCommon(s, Kind::Parallel);
-        s.first = uint16_t(first), s.count = uint16_t(parts_.size());
+        int first = writeComposite(program, at, Kind::Parallel, parts_.size());
         for (size_t i = 0; i < parts_.size(); ++i) {
             writePart(*parts_[i].action, program, first + int(i));
             program.at(first + int(i)).partState = parts_[i].state;
@@ -373,10 +352,8 @@ class Loop : public TimedAction {
         return k < 0 ? -1 : 1 + k;
     }
     void writeStep(ActionProgram& program, int at) const override {
-        int first = program.reserve(1);
+        int first = writeComposite(program, at, Kind::Loop, 1);
         Step& s = program.at(at);
-        writeCommon(s, Kind::Loop);
-        s.first = uint16_t(first), s.count = 1;
         s.set(ActionProgram::kEndless, endless_);
         s.set(ActionProgram::kActive, active_);
         s.loop.rounds = rounds_, s.loop.round = round_;

@@ -107,10 +107,8 @@ class Eased : public TimedAction {
         return k < 0 ? -1 : 1 + k;
     }
     void writeStep(ActionProgram& program, int at) const override {
-        int first = program.reserve(1);
+        int first = writeComposite(program, at, ActionProgram::Kind::Ease, 1);
         Step& s = program.at(at);
-        writeCommon(s, ActionProgram::Kind::Ease);
-        s.first = uint16_t(first), s.count = 1;
         s.ease.shape = &curve_;
         s.ease.curve = [](const void* shape, double t) {
             return (*static_cast<const std::function<double(double)>*>(shape))(t);
