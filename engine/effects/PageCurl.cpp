@@ -43,6 +43,8 @@ PageCurl::PageCurl(Size page, int columns, int rows)
     }
     for (int r = 0; r <= rows_; ++r) {
         rowDistance_.push_back(shape_.rest(0, r).y * n.y);
+        rowBaseSin_.push_back(std::sin(rowDistance_.back() / R));
+        rowBaseCos_.push_back(std::cos(rowDistance_.back() / R));
         for (int c = 0; c <= columns_; ++c) {
             Vec2 p = shape_.rest(c, r);
             rest_.push_back(p);
@@ -120,6 +122,8 @@ void PageCurl::shapeAt(float t) {
     shape_.fold = fold;
     placed_ = false;
     const size_t stride = size_t(columns_) + 1;
+    // A row's angle is its share less the fold's, by angle addition.
+    const float foldSin = std::sin(fold / R), foldCos = std::cos(fold / R);
     for (size_t r = 0; r <= size_t(rows_); ++r) {
         const size_t row = r * stride;
         // Along a row the distance only grows, so the flat points lead it;
@@ -132,16 +136,13 @@ void PageCurl::shapeAt(float t) {
         restColumns_[r] = flat;
         if (flat == stride) continue;
         // The angle around the cylinder is a column's share plus this row's.
-        float rowAngle = (rowDistance_[r] - fold) / R;
-        float rowSin = rowSin_[r] = std::sin(rowAngle), rowCos = rowCos_[r] = std::cos(rowAngle);
+        const float rowSin = rowSin_[r] = rowBaseSin_[r] * foldCos - rowBaseCos_[r] * foldSin;
+        const float rowCos = rowCos_[r] = rowBaseCos_[r] * foldCos + rowBaseSin_[r] * foldSin;
+        float* height = heights_.data() + row;
+        const float* distance = distance_.data() + row;
         for (size_t c = flat; c < stride; ++c) {
-            size_t i = row + c;
-            if (distance_[i] - fold < overAt) {
-                float cs = std::clamp(columnCos_[c] * rowCos - columnSin_[c] * rowSin, -1.0f, 1.0f);
-                heights_[i] = R * (1 - cs);
-            } else {
-                heights_[i] = overHeight_;
-            }
+            float cs = std::clamp(columnCos_[c] * rowCos - columnSin_[c] * rowSin, -1.0f, 1.0f);
+            height[c] = distance[c] - fold < overAt ? R * (1 - cs) : overHeight_;
         }
     }
     lower_.split(fold, overAt);

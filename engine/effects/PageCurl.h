@@ -93,7 +93,8 @@ class PageCurl final : public CurledPage {
     std::vector<float> distance_;               // dot(rest, normal), per point
     std::vector<float> columnSin_, columnCos_;  // of a column's share of the angle
     std::vector<float> rowDistance_;            // a row's share of the distance
-    std::vector<float> rowSin_, rowCos_;        // of a row's share of this frame's angle
+    std::vector<float> rowBaseSin_, rowBaseCos_;  // of a row's share of the angle
+    std::vector<float> rowSin_, rowCos_;          // the same less the fold's, this frame
     float overHeight_ = 0;                      // of paper turned all the way over
     uint8_t overShade_ = 255;
     std::vector<Vertex> vertices_;

@@ -1,7 +1,7 @@
 #pragma once
 // The largest of a run of 16-bit indices: whether all are in range, in one
-// pass without a branch per index (in runs of 8 the compiler turns into
-// vector instructions).
+// pass without a branch per index (in runs the compiler turns into vector
+// instructions).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +9,11 @@
 namespace eng {
 
 inline unsigned largestIndex(const uint16_t* in, size_t n) {
-    uint16_t lane[8] = {};
+    // Four runs of 8 a step, so no step waits for the one before.
+    uint16_t lane[32] = {};
     size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k) {
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 32; ++k) {
             uint16_t v = in[i + k];
             lane[k] = v > lane[k] ? v : lane[k];
         }
