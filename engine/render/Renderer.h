@@ -122,10 +122,13 @@ class Renderer : public Drawer {
     void useBlend(BlendMode blend);
 
     // The curled page's program and the grid it bends (RendererCurl.cpp).
+    static constexpr int kCurlUniforms = 14;
     struct CurlGpu {
         uint32_t program = 0;
         bool failed = false;  // the program could not be built in this context
         int uToClipX = -1, uToClipY = -1, uCurl = -1, uShade = -1;
+        float uniforms[kCurlUniforms] = {};  // as last set: the four above in turn
+        bool uniformsKnown = false;
         uint32_t grid = 0;  // the flat points and their texture coordinates
         Size page;
         int columns = 0, rows = 0;

@@ -5,6 +5,8 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -24,12 +26,13 @@ constexpr size_t kMaxCurlPoints = 65536;  // the order's indices are 16-bit
 const char* kCurlVertexShader = R"(
 attribute vec2 aPos;
 attribute vec2 aUV;
+attribute vec4 aColor;
 uniform vec3 uToClipX;
 uniform vec3 uToClipY;
 uniform vec4 uCurl;
 uniform vec4 uShade;
 varying vec2 vUV;
-varying float vShade;
+varying vec4 vColor;
 const float kPi = 3.14159265358979;
 void main() {
     float radius = uCurl.w;
@@ -41,7 +44,8 @@ void main() {
     vec3 p = vec3(aPos - uCurl.xy * max(s - along, 0.0), 1.0);
     gl_Position = vec4(dot(uToClipX, p), dot(uToClipY, p), 0.0, 1.0);
     vUV = aUV;
-    vShade = angle < kPi / 2.0 ? uShade.x - uShade.y * sine : uShade.z - uShade.w * sine;
+    float shade = angle < kPi / 2.0 ? uShade.x - uShade.y * sine : uShade.z - uShade.w * sine;
+    vColor = vec4(aColor.rgb * shade, aColor.a);
 }
 )";
 
@@ -53,16 +57,11 @@ precision mediump float;
 #endif
 uniform sampler2D uTex;
 varying vec2 vUV;
-varying float vShade;
+varying vec4 vColor;
 void main() {
-    vec4 c = texture2D(uTex, vUV);
-    gl_FragColor = vec4(c.rgb * vShade, c.a);
+    gl_FragColor = texture2D(uTex, vUV) * vColor;
 }
 )";
-
-struct GridPoint {
-    float x, y, u, v;
-};
 
 bool usable(const CurlShape& s) {
     return s.columns >= 1 && s.rows >= 1 && size_t(s.points()) <= kMaxCurlPoints &&
@@ -83,7 +82,7 @@ bool Renderer::curlReady(const CurlShape& shape) {
     if (curl_.failed) return false;
     if (!curl_.program) {
         GLuint p = buildProgram("page curl ", kCurlVertexShader, kCurlFragmentShader,
-                                {{kPos, "aPos"}, {kUV, "aUV"}});
+                                {{kPos, "aPos"}, {kUV, "aUV"}, {kColor, "aColor"}});
         if (!p) {
             log("renderer: curled pages are bent on the CPU");
             curl_.failed = true;
@@ -101,16 +100,16 @@ bool Renderer::curlReady(const CurlShape& shape) {
     if (curl_.grid && curl_.page == shape.page && curl_.columns == shape.columns &&
         curl_.rows == shape.rows)
         return true;
-    std::vector<GridPoint> grid;
+    std::vector<GpuVertex> grid;
     grid.reserve(size_t(shape.points()));
     for (int r = 0; r <= shape.rows; ++r)
         for (int c = 0; c <= shape.columns; ++c) {
             Vec2 p = shape.rest(c, r), uv = shape.uv(p);
-            grid.push_back({p.x, p.y, uv.x, uv.y});
+            grid.push_back({p.x, p.y, uv.x, uv.y, 255, 255, 255, 255});
         }
     if (!curl_.grid) glGenBuffers(1, &curl_.grid);
     glBindBuffer(GL_ARRAY_BUFFER, curl_.grid);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * sizeof(GridPoint)), grid.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * sizeof(GpuVertex)), grid.data(),
                  GL_STATIC_DRAW);
     curl_.page = shape.page;
     curl_.columns = shape.columns;
@@ -138,29 +137,44 @@ void Renderer::curledPage(const Texture* texture, CurledPage& page, const Affine
     }
     glUseProgram(curl_.program);
     Mapping clip = toClip(targets_.back().target.world);
-    glUniform3f(curl_.uToClipX, clip.sx * world.a, clip.sx * world.c,
-                clip.sx * world.tx + clip.ox);
-    glUniform3f(curl_.uToClipY, clip.sy * world.b, clip.sy * world.d,
-                clip.sy * world.ty + clip.oy);
-    glUniform4f(curl_.uCurl, shape.normal.x, shape.normal.y, shape.fold, shape.radius);
-    glUniform4f(curl_.uShade, shape.shade.front, shape.shade.frontFall, shape.shade.back,
-                shape.shade.backFall);
+    const float uniforms[kCurlUniforms] = {
+        clip.sx * world.a,    clip.sx * world.c,       clip.sx * world.tx + clip.ox,
+        clip.sy * world.b,    clip.sy * world.d,       clip.sy * world.ty + clip.oy,
+        shape.normal.x,       shape.normal.y,          shape.fold,
+        shape.radius,         shape.shade.front,       shape.shade.frontFall,
+        shape.shade.back,     shape.shade.backFall};
+    // Most change only with the page or the frame's size: the fold is what moves.
+    auto changed = [this, &uniforms](int from, int count) {
+        return !curl_.uniformsKnown ||
+               std::memcmp(uniforms + from, curl_.uniforms + from, size_t(count) * sizeof(float));
+    };
+    if (changed(0, 6)) {
+        glUniform3fv(curl_.uToClipX, 1, uniforms);
+        glUniform3fv(curl_.uToClipY, 1, uniforms + 3);
+    }
+    if (changed(6, 4)) glUniform4fv(curl_.uCurl, 1, uniforms + 6);
+    if (changed(10, 4)) glUniform4fv(curl_.uShade, 1, uniforms + 10);
+    std::memcpy(curl_.uniforms, uniforms, sizeof uniforms);
+    curl_.uniformsKnown = true;
+    // The grid is laid out as the batches' vertices are, so the attributes
+    // change only where they point.
     glBindBuffer(GL_ARRAY_BUFFER, curl_.grid);
-    auto stride = GLsizei(sizeof(GridPoint));
-    glEnableVertexAttribArray(kPos);
+    auto stride = GLsizei(sizeof(GpuVertex));
+    glEnableVertexAttribArray(kPos);  // already, unless nothing was drawn before
     glEnableVertexAttribArray(kUV);
-    glDisableVertexAttribArray(kColor);
+    glEnableVertexAttribArray(kColor);
     glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GridPoint, x)));
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
     glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GridPoint, u)));
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     send(kIndexStream, GL_ELEMENT_ARRAY_BUFFER, order.data(), order.size_bytes());
     glBindTexture(GL_TEXTURE_2D, name);
     useBlend(blend);
     glDrawElements(GL_TRIANGLES, GLsizei(order.size()), GL_UNSIGNED_SHORT, nullptr);
-    // The batches go on with the renderer's own program and all three arrays;
-    // they bind their buffers and point their attributes at every flush.
-    glEnableVertexAttribArray(kColor);
+    // The batches go on with the renderer's own program; they bind their
+    // buffers and point the attributes at every flush.
     glUseProgram(program_);
     ++stats_.drawCalls;
     ++stats_.meshes;
