@@ -129,7 +129,7 @@ class Renderer : public Drawer {
         int uToClipX = -1, uToClipY = -1, uCurl = -1, uShade = -1;
         float uniforms[kCurlUniforms] = {};  // as last set: the four above in turn
         bool uniformsKnown = false;
-        uint32_t grid = 0;  // the flat points and their texture coordinates
+        uint32_t grid = 0;  // the flat points, their texture coordinates, white
         Size page;
         int columns = 0, rows = 0;
     };
