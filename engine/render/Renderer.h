@@ -132,9 +132,17 @@ class Renderer : public Drawer {
         uint32_t grid = 0;  // the flat points, their texture coordinates, white
         Size page;
         int columns = 0, rows = 0;
+        // The triangle orders of the last frames, in turn.
+        static constexpr int kOrders = 3;
+        struct Order {
+            uint32_t name = 0;
+            size_t bytes = 0;
+        } orders[kOrders];
+        int nextOrder = 0;
     };
     CurlGpu curl_;
     bool curlReady(const CurlShape& shape);
+    void sendOrder(std::span<const uint16_t> order);
     void deleteCurl();
 
     uint32_t generation_ = 0;

@@ -75,6 +75,8 @@ bool usable(const CurlShape& s) {
 void Renderer::deleteCurl() {
     if (curl_.program) glDeleteProgram(curl_.program);
     if (curl_.grid) glDeleteBuffers(1, &curl_.grid);
+    for (const CurlGpu::Order& o : curl_.orders)
+        if (o.name) glDeleteBuffers(1, &o.name);
     curl_ = {};
 }
 
@@ -115,6 +117,21 @@ bool Renderer::curlReady(const CurlShape& shape) {
     curl_.columns = shape.columns;
     curl_.rows = shape.rows;
     return true;
+}
+
+void Renderer::sendOrder(std::span<const uint16_t> order) {
+    // The same number of bytes each frame: rewritten in place, in a buffer the
+    // GPU last read frames ago, rather than given new memory every time.
+    CurlGpu::Order& o = curl_.orders[curl_.nextOrder];
+    curl_.nextOrder = (curl_.nextOrder + 1) % CurlGpu::kOrders;
+    if (!o.name) glGenBuffers(1, &o.name);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, o.name);
+    if (o.bytes == order.size_bytes()) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(o.bytes), order.data());
+    } else {
+        o.bytes = order.size_bytes();
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(o.bytes), order.data(), GL_STREAM_DRAW);
+    }
 }
 
 void Renderer::curledPage(const Texture* texture, CurledPage& page, const Affine& world,
@@ -169,7 +186,7 @@ void Renderer::curledPage(const Texture* texture, CurledPage& page, const Affine
                           reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
-    send(kIndexStream, GL_ELEMENT_ARRAY_BUFFER, order.data(), order.size_bytes());
+    sendOrder(order);
     glBindTexture(GL_TEXTURE_2D, name);
     useBlend(blend);
     glDrawElements(GL_TRIANGLES, GLsizei(order.size()), GL_UNSIGNED_SHORT, nullptr);
