@@ -19,40 +19,46 @@ uint8_t shadeByte(float shade) {
 }  // namespace
 
 PageCurl::PageCurl(Size page, int columns, int rows)
-    : page_(page),
-      columns_(std::clamp(columns, 1, 200)),
-      rows_(std::clamp(rows, 1, 200)),
-      radius_(std::max(1.0f, std::max(page.width, page.height) / 10)),
-      normal_{std::cos(kSlant), -std::sin(kSlant)} {
+    : columns_(std::clamp(columns, 1, 200)), rows_(std::clamp(rows, 1, 200)) {
+    shape_.page = page;
+    shape_.columns = columns_;
+    shape_.rows = rows_;
+    shape_.radius = std::max(1.0f, std::max(page.width, page.height) / 10);
+    shape_.normal = {std::cos(kSlant), -std::sin(kSlant)};
+    const Vec2 n = shape_.normal;
+    const float R = shape_.radius;
     Vec2 corners[4] = {{0, 0}, {page.width, 0}, {0, page.height}, {page.width, page.height}};
     float lo = 1e30f, hi = -1e30f;
     for (Vec2 c : corners) {
-        float d = c.x * normal_.x + c.y * normal_.y;
+        float d = c.x * n.x + c.y * n.y;
         lo = std::min(lo, d), hi = std::max(hi, d);
     }
     start_ = hi;
     // Far enough that even the nearest corner has gone over the cylinder's top.
-    end_ = lo - radius_;
-    float R = radius_;
+    end_ = lo - R;
     for (int c = 0; c <= columns_; ++c) {
-        float angle = page.width * float(c) / float(columns_) * normal_.x / R;
+        float angle = shape_.rest(c, 0).x * n.x / R;
         columnSin_.push_back(std::sin(angle));
         columnCos_.push_back(std::cos(angle));
     }
     for (int r = 0; r <= rows_; ++r) {
-        rowDistance_.push_back(page.height * float(r) / float(rows_) * normal_.y);
+        rowDistance_.push_back(shape_.rest(0, r).y * n.y);
+        rowBaseSin_.push_back(std::sin(rowDistance_.back() / R));
+        rowBaseCos_.push_back(std::cos(rowDistance_.back() / R));
         for (int c = 0; c <= columns_; ++c) {
-            Vec2 p{page.width * float(c) / float(columns_), page.height * float(r) / float(rows_)};
+            Vec2 p = shape_.rest(c, r);
             rest_.push_back(p);
-            distance_.push_back(p.x * normal_.x + p.y * normal_.y);
-            vertices_.push_back(
-                {p, {p.x / page.width, 1 - p.y / page.height}, {255, 255, 255, 255}});
+            distance_.push_back(p.x * n.x + p.y * n.y);
+            vertices_.push_back({p, shape_.uv(p), {255, 255, 255, 255}});
         }
     }
     heights_.assign(rest_.size(), 0);
     restColumns_.assign(size_t(rows_) + 1, 0);
+    placedRestColumns_.assign(size_t(rows_) + 1, 0);
+    rowSin_.assign(size_t(rows_) + 1, 0);
+    rowCos_.assign(size_t(rows_) + 1, 1);
     overHeight_ = R * (1 - std::cos(kPi));
-    overShade_ = shadeByte(0.85f - 0.25f * std::sin(kPi));
+    overShade_ = shadeByte(shape_.shade.at(kPi, std::sin(kPi)));
 
     std::vector<uint16_t> lower, upper;
     for (int r = 0; r < rows_; ++r)
@@ -111,10 +117,13 @@ float PageCurl::offset(float t) const {
     return start_ + (end_ - start_) * clamped;
 }
 
-void PageCurl::bend(float t) {
-    const float fold = offset(t), R = radius_, overAt = kPi * R;
-    const Color4 white{255, 255, 255, 255};
+void PageCurl::shapeAt(float t) {
+    const float fold = offset(t), R = shape_.radius, overAt = kPi * R;
+    shape_.fold = fold;
+    placed_ = false;
     const size_t stride = size_t(columns_) + 1;
+    // A row's angle is its share less the fold's, by angle addition.
+    const float foldSin = std::sin(fold / R), foldCos = std::cos(fold / R);
     for (size_t r = 0; r <= size_t(rows_); ++r) {
         const size_t row = r * stride;
         // Along a row the distance only grows, so the flat points lead it;
@@ -122,40 +131,74 @@ void PageCurl::bend(float t) {
         size_t wasFlat = restColumns_[r], flat = wasFlat;
         while (flat > 0 && distance_[row + flat - 1] - fold > 0) --flat;
         while (flat < stride && distance_[row + flat] - fold <= 0) ++flat;
-        for (size_t i = row + wasFlat; i < row + flat; ++i)
-            vertices_[i].pos = rest_[i], vertices_[i].color = white, heights_[i] = 0;
+        std::fill(heights_.begin() + std::ptrdiff_t(row + wasFlat),
+                  heights_.begin() + std::ptrdiff_t(row + std::max(flat, wasFlat)), 0.0f);
         restColumns_[r] = flat;
         if (flat == stride) continue;
         // The angle around the cylinder is a column's share plus this row's.
-        float rowAngle = (rowDistance_[r] - fold) / R;
-        float rowSin = std::sin(rowAngle), rowCos = std::cos(rowAngle);
+        const float rowSin = rowSin_[r] = rowBaseSin_[r] * foldCos - rowBaseCos_[r] * foldSin;
+        const float rowCos = rowCos_[r] = rowBaseCos_[r] * foldCos + rowBaseSin_[r] * foldSin;
+        float* height = heights_.data() + row;
+        const float* distance = distance_.data() + row;
         for (size_t c = flat; c < stride; ++c) {
-            size_t i = row + c;
-            float s = distance_[i] - fold;  // distance past the fold, > 0 here
-            float along, z;
-            uint8_t g;
-            if (s < overAt) {
-                float sn = std::clamp(columnSin_[c] * rowCos + columnCos_[c] * rowSin, -1.0f, 1.0f);
-                float cs = std::clamp(columnCos_[c] * rowCos - columnSin_[c] * rowSin, -1.0f, 1.0f);
-                along = R * sn;
-                z = R * (1 - cs);
-                // The front darkens as it turns away from the light; past the top
-                // the back of the paper shows, a little greyer.
-                g = shadeByte(s / R < kPi / 2 ? 1 - 0.35f * sn : 0.85f - 0.25f * sn);
-            } else {
-                along = overAt - s;
-                z = overHeight_;
-                g = overShade_;
-            }
-            Vertex& v = vertices_[i];
-            v.pos = rest_[i] - normal_ * (s - along);
-            v.color = {g, g, g, 255};
-            heights_[i] = z;
+            float cs = std::clamp(columnCos_[c] * rowCos - columnSin_[c] * rowSin, -1.0f, 1.0f);
+            height[c] = distance[c] - fold < overAt ? R * (1 - cs) : overHeight_;
         }
     }
     lower_.split(fold, overAt);
     upper_.split(fold, overAt);
     order();
+}
+
+void PageCurl::bend(float t) {
+    shapeAt(t);
+    placePoints();
+}
+
+void PageCurl::placePoints() {
+    if (placed_) return;
+    placed_ = true;
+    const float fold = shape_.fold, R = shape_.radius, overAt = kPi * R;
+    const Vec2 n = shape_.normal;
+    const Color4 white{255, 255, 255, 255};
+    const size_t stride = size_t(columns_) + 1;
+    for (size_t r = 0; r <= size_t(rows_); ++r) {
+        const size_t row = r * stride;
+        size_t wasFlat = placedRestColumns_[r], flat = restColumns_[r];
+        for (size_t i = row + wasFlat; i < row + flat; ++i)
+            vertices_[i].pos = rest_[i], vertices_[i].color = white;
+        placedRestColumns_[r] = flat;
+        if (flat == stride) continue;
+        const float rowSin = rowSin_[r], rowCos = rowCos_[r];
+        for (size_t c = flat; c < stride; ++c) {
+            size_t i = row + c;
+            float s = distance_[i] - fold;  // distance past the fold, > 0 here
+            float along;
+            uint8_t g;
+            if (s < overAt) {
+                float sn = std::clamp(columnSin_[c] * rowCos + columnCos_[c] * rowSin, -1.0f, 1.0f);
+                along = R * sn;
+                g = shadeByte(shape_.shade.at(s / R, sn));
+            } else {
+                along = overAt - s;
+                g = overShade_;
+            }
+            Vertex& v = vertices_[i];
+            v.pos = rest_[i] - n * (s - along);
+            v.color = {g, g, g, 255};
+        }
+    }
+}
+
+std::span<const Vertex> PageCurl::bentGrid(const Affine& world) {
+    placePoints();
+    if (world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 && world.tx == 0 &&
+        world.ty == 0)
+        return vertices_;
+    world_.resize(vertices_.size());
+    for (size_t i = 0; i < vertices_.size(); ++i)
+        world_[i] = {world.apply(vertices_[i].pos), vertices_[i].uv, vertices_[i].color};
+    return world_;
 }
 
 void PageCurl::order() {

@@ -6,12 +6,6 @@
 
 namespace eng {
 
-namespace {
-bool isIdentity(const Affine& m) {
-    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
-}
-}  // namespace
-
 Ref<PageTurnTransition> PageTurnTransition::create(float duration, Ref<Scene> scene,
                                                    bool backwards) {
     return eng::create<PageTurnTransition>(duration, std::move(scene), backwards);
@@ -51,19 +45,9 @@ void PageTurnTransition::drawTransition(Drawer& drawer, const Affine& world, flo
         drawer.popClip();
         return;
     }
-    curl_->bend(bend);
-    const auto& v = curl_->vertices();
-    const Vertex* drawn = v.data();
+    curl_->shapeAt(bend);
     // Scenes are drawn in design space, where the page's space is the world's.
-    if (!isIdentity(world)) {
-        vertices_.resize(v.size());
-        for (size_t i = 0; i < v.size(); ++i)
-            vertices_[i] = {world.apply(v[i].pos), v[i].uv, v[i].color};
-        drawn = vertices_.data();
-    }
-    const auto& idx = curl_->indices();
-    drawer.mesh(page_.texture().get(), drawn, int(v.size()), idx.data(), int(idx.size()),
-                BlendMode::premultiplied());
+    drawer.curledPage(page_.texture().get(), *curl_, world, BlendMode::premultiplied());
 }
 
 }  // namespace eng

@@ -5,7 +5,6 @@
 // until it lies flat. The page is a picture of its scene taken each frame;
 // without a graphics device the page is shown cut off at the fold instead.
 #include <memory>
-#include <vector>
 
 #include "engine/effects/PageCurl.h"
 #include "engine/effects/Snapshot.h"
@@ -31,7 +30,6 @@ class PageTurnTransition : public TransitionScene {
     bool backwards_ = false;
     Snapshot page_;
     std::unique_ptr<PageCurl> curl_;
-    std::vector<Vertex> vertices_;
 };
 
 }  // namespace eng

@@ -10,6 +10,8 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/LargestIndex.h"
 
 namespace eng {
 
@@ -52,8 +54,6 @@ void main() {
 }
 )";
 
-enum Attrib : GLuint { kPos = 0, kUV = 1, kColor = 2 };
-
 GLenum glFactor(BlendFactor f) {
     switch (f) {
         case BlendFactor::Zero:
@@ -80,42 +80,12 @@ GLenum glFactor(BlendFactor f) {
     return GL_ONE;
 }
 
-GLuint compile(GLenum kind, const char* source) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        log("renderer: shader does not compile: %s", info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 uint8_t mul255(unsigned a, unsigned b) {
     return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
-// The mesh path's index loops, in runs of 8 the compiler turns into vector
-// instructions.
-unsigned largestIndex(const uint16_t* in, size_t n) {
-    uint16_t lane[8] = {};
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k) {
-            uint16_t v = in[i + k];
-            lane[k] = v > lane[k] ? v : lane[k];
-        }
-    unsigned top = 0;
-    for (uint16_t l : lane) top = std::max(top, unsigned(l));
-    for (; i < n; ++i) top = std::max(top, unsigned(in[i]));
-    return top;
-}
-
+// The mesh path's index loops (and largestIndex, LargestIndex.h), in runs of 8
+// the compiler turns into vector instructions.
 void rebaseIndices(uint32_t* __restrict out, const uint16_t* __restrict in, size_t n,
                    uint32_t base) {
     size_t i = 0;
@@ -146,11 +116,13 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &white_);
     deleteStreams();
     if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
+    deleteCurl();
     glDeleteProgram(program_);
 }
 
 void Renderer::contextLost() {
     program_ = white_ = quadIbo_ = 0;
+    curl_ = {};
     for (auto& stream : streams_) stream.clear();
     quadIboQuads_ = 0;
     generation_ = 0;
@@ -168,31 +140,9 @@ void Renderer::contextLost() {
 
 bool Renderer::ensureGl() {
     if (program_) return true;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, kPos, "aPos");
-    glBindAttribLocation(p, kUV, "aUV");
-    glBindAttribLocation(p, kColor, "aColor");
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetProgramInfoLog(p, sizeof info, nullptr, info);
-        log("renderer: shader program does not link: %s", info);
-        glDeleteProgram(p);
-        return false;
-    }
+    GLuint p = buildProgram("", kVertexShader, kFragmentShader,
+                            {{kPos, "aPos"}, {kUV, "aUV"}, {kColor, "aColor"}});
+    if (!p) return false;
     program_ = p;
     uMap_ = glGetUniformLocation(p, "uMap");
     uTex_ = glGetUniformLocation(p, "uTex");
@@ -258,13 +208,17 @@ void Renderer::applyTarget() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glUseProgram(program_);
-    const Rect& w = t.world;
-    float ww = w.size.width != 0 ? w.size.width : 1, wh = w.size.height != 0 ? w.size.height : 1;
-    glUniform4f(uMap_, 2 / ww, 2 / wh, -2 * w.origin.x / ww - 1, -2 * w.origin.y / wh - 1);
+    Mapping clip = toClip(t.world);
+    glUniform4f(uMap_, clip.sx, clip.sy, clip.ox, clip.oy);
     glUniform1i(uTex_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBlendKnown_ = false;
     applyScissor();
+}
+
+Renderer::Mapping Renderer::toClip(const Rect& w) {
+    float ww = w.size.width != 0 ? w.size.width : 1, wh = w.size.height != 0 ? w.size.height : 1;
+    return {2 / ww, 2 / wh, -2 * w.origin.x / ww - 1, -2 * w.origin.y / wh - 1};
 }
 
 void Renderer::applyScissor() {
@@ -654,6 +608,13 @@ void Renderer::deleteStreams() {
         for (const StreamBuffer& b : stream) glDeleteBuffers(1, &b.name);
         stream.clear();
     }
+}
+
+void Renderer::useBlend(BlendMode blend) {
+    if (glBlendKnown_ && glBlend_ == blend) return;
+    glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
+    glBlend_ = blend;
+    glBlendKnown_ = true;
 }
 
 void Renderer::flush() {

@@ -16,6 +16,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/render/GrowBuffer.h"
+#include "engine/scene/CurledPage.h"
 #include "engine/scene/Drawer.h"
 
 namespace eng {
@@ -59,6 +60,10 @@ class Renderer : public Drawer {
               const uint16_t* indices, int indexCount, BlendMode blend) override;
     void pushClip(const Rect& world) override;
     void popClip() override;
+    // Bent by a program of its own from a grid kept on the GPU: only the
+    // triangle order is sent each time. What is gathered before goes first.
+    void curledPage(const Texture* texture, CurledPage& page, const Affine& world,
+                    BlendMode blend) override;
 
     // Sends the gathered geometry now.
     void flush();
@@ -109,6 +114,7 @@ class Renderer : public Drawer {
     struct Mapping {
         float sx, sy, ox, oy;  // world → framebuffer pixels
     };
+    enum Attrib : uint32_t { kPos = 0, kUV = 1, kColor = 2 };
 
     bool ensureGl();
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
@@ -123,6 +129,32 @@ class Renderer : public Drawer {
     static void setTextureParameters(bool smooth);
     void forgetLastBound() { lastBound_ = nullptr; }
     Rect toPixels(const Rect& world) const;
+    static Mapping toClip(const Rect& world);  // world → clip space
+    void useBlend(BlendMode blend);
+
+    // The curled page's program and the grid it bends (RendererCurl.cpp).
+    static constexpr int kCurlUniforms = 14;
+    struct CurlGpu {
+        uint32_t program = 0;
+        bool failed = false;  // the program could not be built in this context
+        int uToClipX = -1, uToClipY = -1, uCurl = -1, uShade = -1;
+        float uniforms[kCurlUniforms] = {};  // as last set: the four above in turn
+        bool uniformsKnown = false;
+        uint32_t grid = 0;  // the flat points, their texture coordinates, white
+        Size page;
+        int columns = 0, rows = 0;
+        // The triangle orders of the last frames, in turn.
+        static constexpr int kOrders = 3;
+        struct Order {
+            uint32_t name = 0;
+            size_t bytes = 0;
+        } orders[kOrders];
+        int nextOrder = 0;
+    };
+    CurlGpu curl_;
+    bool curlReady(const CurlShape& shape);
+    void sendOrder(std::span<const uint16_t> order);
+    void deleteCurl();
 
     uint32_t generation_ = 0;
     uint32_t program_ = 0;

@@ -9,6 +9,7 @@
 namespace eng {
 
 class Texture;
+class CurledPage;
 
 // Blend factors of the source and destination, as the GL constants' meanings.
 enum class BlendFactor : uint8_t {
@@ -47,6 +48,11 @@ class Drawer {
     // Indexed triangles (three indices a triangle).
     virtual void mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, BlendMode blend) = 0;
+    // A page bent around a cylinder (see CurledPage), its picture `texture`,
+    // its page space taken through `world`. By default it is bent on the CPU
+    // and drawn as a mesh.
+    virtual void curledPage(const Texture* texture, CurledPage& page, const Affine& world,
+                            BlendMode blend);
     // Clip rectangle in world coordinates; nested clips intersect.
     virtual void pushClip(const Rect& world) = 0;
     virtual void popClip() = 0;
