@@ -141,7 +141,7 @@ bool Screen::renderToTexture(int width, int height, Color4F clear,
         log("screen: bad offscreen size %dx%d", width, height);
         return false;
     }
-    if (!context_ || !context_->makeCurrent()) return false;
+    if (!context_ || (!renderer_.drawing() && !context_->makeCurrent())) return false;
     Ref<Texture> target = picture;
     if (!target || !target->gpuOnly() || target->width() != width || target->height() != height)
         target = Texture::onGpu(width, height, "snapshot");
@@ -183,7 +183,9 @@ bool Screen::renderToTexture(int width, int height, Color4F clear,
 
 bool Screen::holds(const Texture& picture) {
     if (!picture.gpuOnly()) return true;
-    if (!context_ || !context_->makeCurrent()) return false;
+    // In the middle of a frame the context is current already (asking again
+    // costs the driver a system call).
+    if (!context_ || (!renderer_.drawing() && !context_->makeCurrent())) return false;
     // Asked for a picture's GL texture, the renderer makes a new, blank one when
     // the old one is gone (its context lost, or unused so long it was deleted).
     size_t before = renderer_.residentTextures();

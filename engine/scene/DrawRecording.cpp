@@ -5,7 +5,6 @@
 namespace eng {
 
 namespace {
-const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
 // Vertices are compared as bytes: there must be no padding between fields.
 static_assert(sizeof(Vertex) == 2 * sizeof(Vec2) + sizeof(Color4));
 
@@ -17,13 +16,23 @@ bool sameItems(const std::vector<T>& a, const std::vector<T>& b) {
 }  // namespace
 
 void DrawRecording::quad(const Texture* texture, const Vertex corners[4], BlendMode blend) {
-    add(texture, corners, 4, kQuad, 6, blend);
+    Command* last = commands_.empty() ? nullptr : &commands_.back();
+    if (last && last->kind == Kind::Quads && last->texture.get() == texture &&
+        last->version == (texture ? texture->version() : 0) && last->blend == blend)
+        last->vertexCount += 4;
+    else
+        geometry(Kind::Quads, texture, blend).vertexCount = 4;
+    vertices_.insert(vertices_.end(), corners, corners + 4);
 }
 
 void DrawRecording::mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
                          const uint16_t* indices, int indexCount, BlendMode blend) {
     if (!vertices || !indices || vertexCount <= 0 || indexCount <= 0) return;
-    add(texture, vertices, size_t(vertexCount), indices, size_t(indexCount), blend);
+    Command& c = geometry(Kind::Mesh, texture, blend);
+    c.vertexCount = size_t(vertexCount);
+    c.indexCount = size_t(indexCount);
+    vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+    indices_.insert(indices_.end(), indices, indices + indexCount);
 }
 
 void DrawRecording::pushClip(const Rect& world) {
@@ -34,24 +43,22 @@ void DrawRecording::popClip() {
     commands_.push_back({Kind::PopClip, {}, 0, {}, 0, 0, 0, 0, {}});
 }
 
-void DrawRecording::add(const Texture* t, const Vertex* v, size_t nv, const uint16_t* idx,
-                        size_t ni, BlendMode blend) {
+DrawRecording::Command& DrawRecording::geometry(Kind kind, const Texture* t, BlendMode blend) {
     if (t && t->gpuOnly()) gpuOnlyTexture_ = true;
-    commands_.push_back({Kind::Geometry, Ref<const Texture>(t), t ? t->version() : 0, blend,
-                         vertices_.size(), nv, indices_.size(), ni, {}});
-    vertices_.insert(vertices_.end(), v, v + nv);
-    indices_.insert(indices_.end(), idx, idx + ni);
+    return commands_.emplace_back(Command{kind, Ref<const Texture>(t), t ? t->version() : 0, blend,
+                                          vertices_.size(), 0, indices_.size(), 0, {}});
 }
 
 void DrawRecording::replay(Drawer& d) const {
     for (const Command& c : commands_) {
         switch (c.kind) {
-            case Kind::Geometry:
-                if (c.vertexCount == 4 && c.indexCount == 6 && isQuad(c))
-                    d.quad(c.texture.get(), &vertices_[c.firstVertex], c.blend);
-                else
-                    d.mesh(c.texture.get(), &vertices_[c.firstVertex], int(c.vertexCount),
-                           &indices_[c.firstIndex], int(c.indexCount), c.blend);
+            case Kind::Quads:
+                for (size_t v = 0; v < c.vertexCount; v += 4)
+                    d.quad(c.texture.get(), &vertices_[c.firstVertex + v], c.blend);
+                break;
+            case Kind::Mesh:
+                d.mesh(c.texture.get(), &vertices_[c.firstVertex], int(c.vertexCount),
+                       &indices_[c.firstIndex], int(c.indexCount), c.blend);
                 break;
             case Kind::PushClip:
                 d.pushClip(c.clip);
@@ -61,10 +68,6 @@ void DrawRecording::replay(Drawer& d) const {
                 break;
         }
     }
-}
-
-bool DrawRecording::isQuad(const Command& c) const {
-    return std::memcmp(&indices_[c.firstIndex], kQuad, sizeof kQuad) == 0;
 }
 
 void DrawRecording::clear() {

@@ -31,19 +31,19 @@ class DrawRecording : public Drawer {
     bool sameAs(const DrawRecording& other) const;
 
   private:
-    enum class Kind : uint8_t { Geometry, PushClip, PopClip };
+    // Quads in a row with one texture and blend are one command (a run), so a
+    // drawing of many sprites holds each texture once, not once a sprite.
+    enum class Kind : uint8_t { Quads, Mesh, PushClip, PopClip };
     struct Command {
         Kind kind;
         Ref<const Texture> texture;
         uint32_t version = 0;
         BlendMode blend;
         size_t firstVertex = 0, vertexCount = 0;
-        size_t firstIndex = 0, indexCount = 0;
+        size_t firstIndex = 0, indexCount = 0;  // meshes only
         Rect clip;
     };
-    void add(const Texture* t, const Vertex* v, size_t nv, const uint16_t* idx, size_t ni,
-             BlendMode blend);
-    bool isQuad(const Command& c) const;
+    Command& geometry(Kind kind, const Texture* t, BlendMode blend);
 
     std::vector<Command> commands_;
     std::vector<Vertex> vertices_;
