@@ -6,6 +6,20 @@
 
 namespace eng {
 
+const char* const kTexturedFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D uTex;
+varying vec2 vUV;
+varying vec4 vColor;
+void main() {
+    gl_FragColor = texture2D(uTex, vUV) * vColor;
+}
+)";
+
 namespace {
 
 GLuint compile(const char* what, GLenum kind, const char* source) {

@@ -40,20 +40,6 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D uTex;
-varying vec2 vUV;
-varying vec4 vColor;
-void main() {
-    gl_FragColor = texture2D(uTex, vUV) * vColor;
-}
-)";
-
 GLenum glFactor(BlendFactor f) {
     switch (f) {
         case BlendFactor::Zero:
@@ -140,7 +126,7 @@ void Renderer::contextLost() {
 
 bool Renderer::ensureGl() {
     if (program_) return true;
-    GLuint p = buildProgram("", kVertexShader, kFragmentShader,
+    GLuint p = buildProgram("", kVertexShader, kTexturedFragmentShader,
                             {{kPos, "aPos"}, {kUV, "aUV"}, {kColor, "aColor"}});
     if (!p) return false;
     program_ = p;

@@ -49,20 +49,6 @@ void main() {
 }
 )";
 
-const char* kCurlFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D uTex;
-varying vec2 vUV;
-varying vec4 vColor;
-void main() {
-    gl_FragColor = texture2D(uTex, vUV) * vColor;
-}
-)";
-
 bool usable(const CurlShape& s) {
     return s.columns >= 1 && s.rows >= 1 && size_t(s.points()) <= kMaxCurlPoints &&
            s.page.width > 0 && s.page.height > 0 && std::isfinite(s.page.width) &&
@@ -83,7 +69,7 @@ void Renderer::deleteCurl() {
 bool Renderer::curlReady(const CurlShape& shape) {
     if (curl_.failed) return false;
     if (!curl_.program) {
-        GLuint p = buildProgram("page curl ", kCurlVertexShader, kCurlFragmentShader,
+        GLuint p = buildProgram("page curl ", kCurlVertexShader, kTexturedFragmentShader,
                                 {{kPos, "aPos"}, {kUV, "aUV"}, {kColor, "aColor"}});
         if (!p) {
             log("renderer: curled pages are bent on the CPU");

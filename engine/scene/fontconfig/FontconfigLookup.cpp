@@ -42,6 +42,16 @@ std::string firstListed(FcConfig* fc, const char* key, const FcChar8* value) {
     return file;
 }
 
+// The font fontconfig would pick for `wanted` (which it takes over), or null.
+FcPattern* bestMatch(FcConfig* fc, FcPattern* wanted) {
+    FcConfigSubstitute(fc, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult r;
+    FcPattern* m = FcFontMatch(fc, wanted, &r);
+    FcPatternDestroy(wanted);
+    return m;
+}
+
 }  // namespace
 
 std::unique_ptr<FontconfigLookup> FontconfigLookup::create() {
@@ -64,11 +74,7 @@ std::string FontconfigLookup::byName(const std::string& name) {
     if (!firstListed(fc, FC_FAMILY, n).empty()) {
         FcPattern* p = FcPatternCreate();
         FcPatternAddString(p, FC_FAMILY, n);
-        FcConfigSubstitute(fc, p, FcMatchPattern);
-        FcDefaultSubstitute(p);
-        FcResult r;
-        FcPattern* m = FcFontMatch(fc, p, &r);
-        FcPatternDestroy(p);
+        FcPattern* m = bestMatch(fc, p);
         std::string file;
         FcChar8* fam = nullptr;
         if (m && FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
@@ -92,11 +98,7 @@ std::string FontconfigLookup::forLanguage(const std::string& lang) {
     FcLangSetAdd(ls, l);
     FcPatternAddLangSet(p, FC_LANG, ls);
     FcLangSetDestroy(ls);
-    FcConfigSubstitute(fc, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult r;
-    FcPattern* m = FcFontMatch(fc, p, &r);
-    FcPatternDestroy(p);
+    FcPattern* m = bestMatch(fc, p);
     std::string file;
     if (m) {
         FcLangSet* have = nullptr;
