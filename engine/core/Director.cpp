@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/scene/Graphics.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/TransitionScene.h"
 #include "engine/trace/Trace.h"
@@ -53,6 +54,8 @@ void Director::replaceScene(Ref<Scene> scene) {
 }
 
 void Director::setRunning(Ref<Scene> scene) {
+    if (running_)
+        if (Graphics* g = Graphics::current()) g->sceneLeaving(*running_);
     Ref<Scene> old = std::move(running_);
     if (auto* t = dynamic_cast<TransitionScene*>(scene.get())) {
         // The outgoing scene stays entered until the transition ends.

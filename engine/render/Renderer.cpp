@@ -389,6 +389,7 @@ void Renderer::upload(const Texture& t) {
 }
 
 void Renderer::dropUnusedEarly() {
+    if (keepUploads_) return;
     for (const Early& e : early_) {
         auto it = resident_.find(e.name);
         if (it == resident_.end() || it->second.owner != e.owner || it->second.lastUse == frame_)

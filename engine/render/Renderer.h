@@ -81,6 +81,10 @@ class Renderer : public Drawer {
     // why as it always has. Uploads count in the next frame's statistics.
     void reserve(const Texture& picture);
     void upload(const Texture& picture);
+    // While on, what went up between frames stays on the GPU though no frame
+    // draws it (a screen being readied over a few frames); the frame ending
+    // after it is turned off applies the rule above.
+    void keepUploads(bool on) { keepUploads_ = on; }
 
     // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
     // RGBA8 rows top-down.
@@ -220,6 +224,7 @@ class Renderer : public Drawer {
     };
     std::vector<Early> early_;
     int earlyUploads_ = 0;
+    bool keepUploads_ = false;
 };
 
 }  // namespace eng

@@ -2,6 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "engine/assets/Files.h"
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
@@ -41,7 +44,19 @@ void Screen::replaceContext(Ref<GlContext> context) {
     context_ = std::move(context);
 }
 
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 bool Screen::drawFrame() {
+    return drawFrame(!hold_);
+}
+
+bool Screen::drawFrame(bool exact) {
+    const double deadline = steadySeconds() + holdSeconds_;
     if (!context_ || !context_->makeCurrent()) return false;
     Director& d = Director::shared();
     Size px = context_->drawableSize();
@@ -53,10 +68,14 @@ bool Screen::drawFrame() {
     t.viewport = d.viewport();
     t.world = {0, 0, d.designSize().width, d.designSize().height};
     t.clear = {0, 0, 0, 1};
-    decodeNewScene();
+    const bool ready = enterNewScene(exact, deadline);
     if (!renderer_.begin(t)) return false;
-    d.draw(renderer_);
+    if (ready)
+        d.draw(renderer_);
+    else
+        drawHeld();
     renderer_.end();
+    if (hold_) decodePendingScene();
     return true;
 }
 
@@ -73,14 +92,76 @@ class RendererUploads : public PictureUploader {
 };
 }  // namespace
 
-void Screen::decodeNewScene() {
+bool Screen::enterNewScene(bool exact, double deadline) {
     Scene* running = Director::shared().runningScene();
-    if (running == decodedFor_) return;
-    decodedFor_ = running;
-    auto* t = dynamic_cast<TransitionScene*>(running);
+    if (running == decodedFor_) return true;
+    if (!entry_ || entryFor_ != running) {
+        // What was decoded while it was waiting to be shown is kept.
+        if (pending_ && pendingFor_ == running)
+            entry_ = std::move(pending_);
+        else
+            entry_ = std::make_unique<PictureDecode>();
+        pending_.reset();
+        pendingFor_ = nullptr;
+        entryFor_ = running;
+        auto* t = dynamic_cast<TransitionScene*>(running);
+        entry_->add({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr}, true);
+    }
     RendererUploads uploads(renderer_);
-    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr},
-                        &uploads);
+    if (exact) {
+        entry_->finish(&uploads);
+    } else if (!entry_->takeReady(&uploads, deadline)) {
+        // What went up waits on the GPU for the frame that shows it.
+        renderer_.keepUploads(true);
+        return false;
+    }
+    renderer_.keepUploads(false);
+    entry_.reset();
+    entryFor_ = nullptr;
+    decodedFor_ = running;
+    held_.reset();
+    return true;
+}
+
+void Screen::decodePendingScene() {
+    Director& d = Director::shared();
+    Scene* next = d.pendingScene();
+    if (!next || next == pendingFor_ || next == d.runningScene()) return;
+    pending_ = std::make_unique<PictureDecode>();
+    pendingFor_ = next;
+    auto* t = dynamic_cast<TransitionScene*>(next);
+    pending_->add({next, t ? t->incoming() : nullptr}, false);
+    pending_->start();
+}
+
+void Screen::sceneLeaving(Node& scene) {
+    // A screen never shown leaves the picture before it in place.
+    if (!hold_ || &scene != decodedFor_ || !context_) return;
+    Director& d = Director::shared();
+    Rect vp = d.viewport();
+    Size design = d.designSize();
+    int w = int(std::lround(vp.size.width)), h = int(std::lround(vp.size.height));
+    if (w < 1 || h < 1 || design.width <= 0 || design.height <= 0) return;
+    Affine toPicture = Affine::scaling(float(w) / design.width, float(h) / design.height);
+    if (!renderToTexture(w, h, {0, 0, 0, 1},
+                         [&](Drawer& drawer) {
+                             scene.visit(drawer, toPicture, 255, Color3::white());
+                         },
+                         held_))
+        held_.reset();
+}
+
+void Screen::drawHeld() {
+    ++heldFrames_;
+    if (!held_ || !holds(*held_)) return;
+    // The picture's first row is its top, as in pictures from files.
+    Size design = Director::shared().designSize();
+    const Color4 white{255, 255, 255, 255};
+    const Vertex corners[4] = {{{0, 0}, {0, 1}, white},
+                               {{design.width, 0}, {1, 1}, white},
+                               {{0, design.height}, {0, 0}, white},
+                               {{design.width, design.height}, {1, 0}, white}};
+    renderer_.quad(held_.get(), corners, BlendMode::premultiplied());
 }
 
 bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
@@ -95,7 +176,7 @@ bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
 }
 
 bool Screen::captureFrame(int* width, int* height, std::vector<uint8_t>* out) {
-    return drawFrame() && readFrame(width, height, out);
+    return drawFrame(true) && readFrame(width, height, out);
 }
 
 bool Screen::screenshot(const std::string& path) {
