@@ -2,7 +2,10 @@
 // otherwise), frame by frame at 60 frames a second, as the window plays it:
 // each frame is stepped and drawn, then the thread rests until the next one
 // is due. The screen is asked for at the start of the first frame, as a tap
-// would ask for it, so its building counts too.
+// would ask for it, so its building counts too. One app and one GL context
+// play them all, one after another, as the program does: what a driver does
+// once for the process (compiling its shader variants) falls to the screens
+// that need it first.
 //
 // Printed per screen: `first_ms`, the drawing thread's wall time of the
 // first frame (building, stepping, drawing); `entry_frames`, how many frames
@@ -10,11 +13,14 @@
 // longest of them; `worst_ms`, the longest frame after that (this thread's
 // CPU time, so the machine's other work is left out) and `worst_at`, when it
 // came (seconds from the start); `median_ms`, the median frame. Run with
-// GALLIUM_NOOP=1 for the program's own cost alone.
+// GALLIUM_NOOP=1 for the program's own cost alone: drawn by llvmpipe, the
+// GPU's work is done on the CPU too, and waiting for it shows in the frames.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,20 +43,30 @@ double playSeconds() {
     return 10;
 }
 
+std::unique_ptr<bench::App>& theApp() {
+    static std::unique_ptr<bench::App> app;
+    return app;
+}
+
 void BM_Play(benchmark::State& state) {
     const desktop::ScreenEntry& entry = desktop::screenTable()[size_t(state.range(0))];
     state.SetLabel(entry.name);
-    bench::App app;
-    if (!app.ok()) {
+    std::unique_ptr<bench::App>& app = theApp();
+    if (!app) {
+        app = std::make_unique<bench::App>();
+        if (app->ok()) {
+            // What every screen finds ready in the app: the renderer's programs.
+            app->screen().setHoldWhileEntering(true);
+            Director::shared().step(float(kFrame));
+            app->screen().drawFrame();
+        }
+    }
+    if (!app->ok()) {
         state.SkipWithError("no headless EGL context");
         return;
     }
     Director& d = Director::shared();
-    Screen& screen = app.screen();
-    screen.setHoldWhileEntering(true);
-    // What every screen finds ready in the app: the renderer's programs.
-    d.step(float(kFrame));
-    screen.drawFrame();
+    Screen& screen = app->screen();
     const int frames = std::max(2, int(playSeconds() * 60 + 0.5));
     for (auto _ : state) {
         std::vector<double> cpu, wall;
@@ -72,9 +88,13 @@ void BM_Play(benchmark::State& state) {
                 state.counters["draw_ms"] = (bench::wallSeconds() - stepped) * 1e3;
             }
             screen.present();
+            double w1 = bench::wallSeconds(), c1 = bench::threadSeconds();
             if (shown == 0 && screen.heldFrames() == held) shown = f + 1;
-            cpu.push_back(bench::threadSeconds() - c0);
-            wall.push_back(bench::wallSeconds() - w0);
+            cpu.push_back(c1 - c0);
+            wall.push_back(w1 - w0);
+            // As a window's buffer swap would, the GPU finishes the frame before
+            // the next one; that is its time, not this thread's.
+            glFinish();
             due += kFrame;
             double rest = due - bench::wallSeconds();
             if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
@@ -109,5 +129,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theApp().reset();
     return 0;
 }

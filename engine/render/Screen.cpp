@@ -41,6 +41,7 @@ void Screen::replaceContext(Ref<GlContext> context) {
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
     pictureFbo_ = pictureAttached_ = 0;
+    framePrepared_ = false;
     context_ = std::move(context);
 }
 
@@ -55,26 +56,37 @@ bool Screen::drawFrame() {
     return drawFrame(!hold_);
 }
 
-bool Screen::drawFrame(bool exact) {
-    const double deadline = steadySeconds() + holdSeconds_;
-    if (!context_ || !context_->makeCurrent()) return false;
+bool Screen::frameTarget(RenderTarget* t) {
     Director& d = Director::shared();
     Size px = context_->drawableSize();
     if (px.width < 1 || px.height < 1) return false;
     if (!(d.frameSize() == px)) d.setFrameSize(px);
+    t->framebuffer = context_->framebuffer();
+    t->pixels = px;
+    t->viewport = d.viewport();
+    t->world = {0, 0, d.designSize().width, d.designSize().height};
+    t->clear = {0, 0, 0, 1};
+    return true;
+}
+
+bool Screen::drawFrame(bool exact) {
+    const double deadline = steadySeconds() + holdSeconds_;
+    if (!context_ || !context_->makeCurrent()) return false;
     RenderTarget t;
-    t.framebuffer = context_->framebuffer();
-    t.pixels = px;
-    t.viewport = d.viewport();
-    t.world = {0, 0, d.designSize().width, d.designSize().height};
-    t.clear = {0, 0, 0, 1};
+    if (!frameTarget(&t)) return false;
     const bool ready = enterNewScene(exact, deadline);
-    if (!renderer_.begin(t)) return false;
-    if (ready)
-        d.draw(renderer_);
-    else
-        drawHeld();
-    renderer_.end();
+    const bool drawnAlready = framePrepared_ && !ready;
+    framePrepared_ = false;
+    if (drawnAlready) {
+        ++heldFrames_;  // the last screen's picture is in the frame already
+    } else {
+        if (!renderer_.begin(t)) return false;
+        if (ready)
+            Director::shared().draw(renderer_);
+        else
+            drawHeld();
+        renderer_.end();
+    }
     if (hold_) decodePendingScene();
     return true;
 }
@@ -136,8 +148,16 @@ void Screen::decodePendingScene() {
 
 void Screen::sceneLeaving(Node& scene) {
     // A screen never shown leaves the picture before it in place.
-    if (!hold_ || &scene != decodedFor_ || !context_) return;
+    if (!hold_ || &scene != decodedFor_ || !context_ || renderer_.drawing()) return;
     Director& d = Director::shared();
+    // The next frame shows it as it is drawn now, and the frames after it
+    // a picture of it taken now: one the GPU finishes meanwhile, so showing
+    // it waits for nothing.
+    RenderTarget t;
+    if (!context_->makeCurrent() || !frameTarget(&t) || !renderer_.begin(t)) return;
+    scene.visit(renderer_, Affine::identity(), 255, Color3::white());
+    renderer_.end();
+    framePrepared_ = true;
     Rect vp = d.viewport();
     Size design = d.designSize();
     int w = int(std::lround(vp.size.width)), h = int(std::lround(vp.size.height));

@@ -64,6 +64,8 @@ class Screen : public Graphics {
 
   private:
     bool drawFrame(bool exact);
+    // The frame's target, the director's frame size following the drawable's.
+    bool frameTarget(RenderTarget* target);
     void dropOffscreen();
     // A scene not drawn before gets its pictures decoded in parallel: all at
     // once when `exact`, else as far as `deadline` allows. False while it is
@@ -86,6 +88,7 @@ class Screen : public Graphics {
     const Scene* entryFor_ = nullptr;  // compared only
     const Scene* pendingFor_ = nullptr;
     Ref<Texture> held_;  // the last screen's picture, on the GPU
+    bool framePrepared_ = false;  // the frame being made shows it already
 };
 
 }  // namespace eng
