@@ -234,6 +234,7 @@ void Node::updateTicking() {
 
 Ref<Action> Node::run(Ref<Action> action) {
     if (!action) return action;
+    unhold();
     action->start(this);
     actions_.push_back({action, Director::shared().stepSerial(), false});
     updateTicking();
@@ -247,14 +248,28 @@ void Node::compactActions() {
     updateTicking();
 }
 
+void Node::unhold() {
+    if (actions_.empty() || !actions_[0].held) return;
+    ActionSlot& slot = actions_[0];
+    slot.held = false;
+    slot.program =
+        Director::shared().tickUnhold(this, *static_cast<TimedAction*>(slot.action.get()));
+}
+
 void Node::settle(ActionSlot& slot, bool forGood) {
     if (forGood) slot.judged = true;
+    if (slot.held) {
+        slot.held = false;
+        Director::shared().tickHandBack(this, *static_cast<TimedAction*>(slot.action.get()));
+        return;
+    }
     if (!slot.program) return;
     ActionProgram::handBack(slot.program);
     slot.program = nullptr;
 }
 
 void Node::stopAction(const Ref<Action>& action) {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead && s.action == action) {
             settle(s, true);
@@ -266,6 +281,7 @@ void Node::stopAction(const Ref<Action>& action) {
 }
 
 void Node::stopActionsByTag(int tag) {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead && s.action->tag() == tag) {
             settle(s, true);
@@ -277,6 +293,7 @@ void Node::stopActionsByTag(int tag) {
 }
 
 void Node::stopAllActions() {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead) {
             settle(s, true);
@@ -291,7 +308,7 @@ Action* Node::actionByTag(int tag) const {
     for (auto& s : const_cast<Node*>(this)->actions_)
         if (!s.dead && s.action->tag() == tag) {
             // The caller may keep the pointer and look at the action any time.
-            settle(s, true);
+            const_cast<Node*>(this)->settle(s, true);
             return s.action.get();
         }
     return nullptr;
@@ -303,19 +320,29 @@ size_t Node::actionCount() const {
 }
 
 void Node::tickActions(float dt, unsigned serial) {
+    unhold();
     // Most nodes that tick run one action, stepped as a program (which calls
-    // no one back, so nothing can change under it).
+    // no one back, so nothing can change under it); from the next step on,
+    // the director steps it from its list.
     if (actions_.size() == 1) {
         ActionSlot& only = actions_[0];
         if (only.program && !only.dead && only.born != serial) {
             if (only.program->step(dt)) {
                 finishProgram(only);
                 compactActions();
+            } else if (Director::shared().tickHold(this, only.program)) {
+                only.held = true;
             }
             return;
         }
     }
     tickAllActions(dt, serial);
+}
+
+void Node::finishHeldProgram() {
+    ActionSlot& only = actions_[0];
+    finishProgram(only);
+    compactActions();
 }
 
 void Node::finishProgram(ActionSlot& slot) {

@@ -171,6 +171,8 @@ class Node : public Object {
     // timers. Work started during step `serial` waits for the next step.
     void tickActions(float dt, unsigned serial);
     void tickTimers(float dt, unsigned serial);
+    // The director stepped the program it holds for this node's only action to its end.
+    void finishHeldProgram();
     int tickSlot = -1;  // index in the director's list of ticking nodes
     // A hint that `node` (may be null) is about to be ticked or drawn: its
     // first `bytes` (past its end is harmless).
@@ -210,7 +212,8 @@ class Node : public Object {
         unsigned born;
         bool dead;
         bool judged = false;  // whether it could be stepped as a program has been decided
-        ActionProgram* program = nullptr;  // its state while it is stepped as one
+        bool held = false;    // stepped as one by the director, which holds its state
+        ActionProgram* program = nullptr;  // its state while the node steps it as one
     };
     struct Timer {
         std::string key;
@@ -227,7 +230,9 @@ class Node : public Object {
     void finishProgram(ActionSlot& slot);
     void updateTicking();
     // The slot's objects hold its state again (before anyone looks at them).
-    static void settle(ActionSlot& slot, bool forGood);
+    void settle(ActionSlot& slot, bool forGood);
+    // A program the director holds comes back to the node (before its actions change).
+    void unhold();
     void compactActions();
     void compactTimers();
     void insertChild(Ref<Node> child);
