@@ -113,8 +113,13 @@ bool sameParts(const Shape& a, const Shape& b) {
 const Shape* intern(Shape* fresh) {
     uint64_t h = 1469598103934665603ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(fresh->parts());
-    for (size_t i = 0, n = size_t(fresh->steps) * sizeof(Part); i < n; ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
+    static_assert(sizeof(Part) % sizeof(uint64_t) == 0);
+    for (size_t i = 0, n = size_t(fresh->steps) * sizeof(Part); i < n; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
     fresh->hash = h;
     ShapeTable& t = table();
     std::lock_guard<std::mutex> hold(t.lock);
@@ -194,7 +199,7 @@ class Stepper {
 
     void start(int i);
     void stop(int i);
-    void updateTime(int i, double time);
+    [[gnu::always_inline]] void updateTime(int i, double time);
 
   private:
     uint8_t& flags(int i) { return state_[kFlagsAt + size_t(i)]; }
@@ -216,7 +221,7 @@ class Stepper {
     }
 
     void updateComposite(int i, double time);
-    void changeNode(int i, double time);
+    [[gnu::always_inline]] void changeNode(int i, double time);
     void stopChainPart(int i);
     void stopParallelParts(int i);
     void stopLoopBody(int i);

@@ -107,6 +107,8 @@ Renderer::~Renderer() {
 }
 
 void Renderer::contextLost() {
+    roomBase_ = roomAt_ = roomEnd_ = nullptr;
+    roomTexture_ = nullptr;
     program_ = white_ = quadIbo_ = 0;
     curl_ = {};
     for (auto& stream : streams_) stream.clear();
@@ -155,6 +157,7 @@ bool Renderer::ensureGl() {
 }
 
 bool Renderer::begin(const RenderTarget& target) {
+    closeRoom();
     if (!ensureGl()) return false;
     if (targets_.empty()) {
         stats_ = {};
@@ -219,6 +222,7 @@ void Renderer::applyScissor() {
 }
 
 void Renderer::end() {
+    closeRoom();
     if (targets_.empty()) {
         log("renderer: end() without begin()");
         return;
@@ -453,7 +457,40 @@ inline Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
 // A vertex is sent as it is given, but for premultiplying its colour.
 static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, uv) == 8 && offsetof(Vertex, color) == 16);
 
+void Renderer::closeRoom() {
+    if (!roomBase_) return;
+    auto* at = reinterpret_cast<GpuVertex*>(roomAt_);
+    stats_.quads += int((roomAt_ - roomBase_) / 4);
+    verts_.commit(at);
+    roomBase_ = roomAt_ = roomEnd_ = nullptr;
+    roomTexture_ = nullptr;
+}
+
+Vertex* Renderer::openQuadRoom(const Texture* texture, BlendMode blend) {
+    closeRoom();
+    if (targets_.empty() || !texture) return nullptr;
+    uint32_t name = boundBefore(texture) ? lastName_ : bind(texture);
+    if (!name) return nullptr;
+    setBatch(name, blend, 4);
+    // With a mesh in the batch every quad writes its indices too: quad() does.
+    if (!onlyQuads_) return nullptr;
+    // Room up to what a batch may hold, a few thousand corners at a time.
+    constexpr size_t kRoom = 4096;
+    size_t room = std::min(kRoom, (maxBatchVertices_ - verts_.size()) / 4 * 4);
+    if (room < 4) return nullptr;
+    static_assert(sizeof(GpuVertex) == sizeof(Vertex));
+    auto* at = reinterpret_cast<Vertex*>(verts_.room(room));
+    roomBase_ = at;
+    roomAt_ = at + 4;
+    roomEnd_ = at + room;
+    roomTexture_ = texture;
+    roomVersion_ = texture->version();
+    roomBlend_ = blend;
+    return at;
+}
+
 void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) {
+    closeRoom();
     if (targets_.empty()) return;
     // Most quads come in runs from one atlas: the run's texture needs no look-up.
     uint32_t name = texture && boundBefore(texture) ? lastName_ : bind(texture);
@@ -497,6 +534,7 @@ void Renderer::bindQuadIndices(size_t quads) {
 
 void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
                     const uint16_t* indices, int indexCount, BlendMode blend) {
+    closeRoom();
     if (targets_.empty()) return;
     if (!vertices || !indices || vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
         size_t(vertexCount) > kMaxMeshVertices) {
@@ -540,6 +578,7 @@ Rect Renderer::toPixels(const Rect& w) const {
 }
 
 void Renderer::pushClip(const Rect& world) {
+    closeRoom();
     if (targets_.empty()) return;
     flush();
     auto& clips = targets_.back().clips;
@@ -558,6 +597,7 @@ void Renderer::pushClip(const Rect& world) {
 }
 
 void Renderer::popClip() {
+    closeRoom();
     if (targets_.empty()) return;
     auto& clips = targets_.back().clips;
     if (clips.empty()) {
@@ -605,6 +645,7 @@ void Renderer::useBlend(BlendMode blend) {
 }
 
 void Renderer::flush() {
+    closeRoom();
     if (verts_.empty()) {
         batchOpen_ = false;
         return;

@@ -106,6 +106,9 @@ class Renderer : public Drawer {
     // True when one draw call may reach past 65536 vertices.
     bool wideIndices() const { return wideIndices_; }
 
+  protected:
+    Vertex* openQuadRoom(const Texture* texture, BlendMode blend) override;
+
   private:
     struct GpuVertex {
         float x, y, u, v;
@@ -120,6 +123,9 @@ class Renderer : public Drawer {
     };
     enum Attrib : uint32_t { kPos = 0, kUV = 1, kColor = 2 };
 
+    // Takes in the quads written into the room handed out, and closes it.
+    void closeRoom();
+    Vertex* roomBase_ = nullptr;  // where the quads not yet taken in begin
     bool ensureGl();
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
     bool boundBefore(const Texture* texture) const;

@@ -12,6 +12,7 @@
 #include "engine/action/ActionProgram.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/scene/Sprite.h"
 
 namespace eng {
 
@@ -41,11 +42,14 @@ std::string Node::typeName() const {
 
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
+    anchorAt_ = {anchor_.x * size_.width, anchor_.y * size_.height};
     markTransformDirty();
 }
 
 void Node::setContentSize(Size s) {
     size_ = s;
+    anchorAt_ = {anchor_.x * size_.width, anchor_.y * size_.height};
+    quadKnown_ = false;
     markTransformDirty();
 }
 
@@ -71,7 +75,7 @@ void Node::refreshTransform() const {
         }
         if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
         float tx = position_.x, ty = position_.y;
-        float ax = anchor_.x * size_.width, ay = anchor_.y * size_.height;
+        float ax = anchorAt_.x, ay = anchorAt_.y;
         if (ax != 0 || ay != 0) {
             tx = a * -ax + c * -ay + tx;
             ty = b * -ax + d * -ay + ty;
@@ -131,6 +135,7 @@ void Node::add(Ref<Node> child, int z, int tag) {
     child->arrival_ = nextArrival_++;
     child->parent_ = this;
     children_.push_back(child);
+    alone_ = false;
     childrenDirty_ = true;
     if (running_) {
         child->onEnter();
@@ -147,6 +152,7 @@ Node* Node::childByTag(int tag) const {
 void Node::detachChild(size_t index, bool clean) {
     Ref<Node> child = children_[index];  // keeps it alive through its exit
     children_.erase(children_.begin() + static_cast<long>(index));
+    alone_ = children_.empty() && !visitHook_;
     if (child->running_) {
         child->onExitStarted();
         child->onExit();
@@ -487,10 +493,16 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     for (; i < kids.size() && kids[i]->z_ < 0; ++i)
         kids[i]->visit(drawer, world, childOpacity, childColor);
     draw(drawer, world, op, col);
+    // Most children are sprites on their own: drawn here, without a call.
+    const bool plain = world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 &&
+                       world.tx == 0 && world.ty == 0;
     for (; i < kids.size(); ++i) {
-        // Drawing reads a sprite's own fields too, beyond the node's.
-        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), 384);
-        kids[i]->visit(drawer, world, childOpacity, childColor);
+        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), kDrawBytes);
+        Node* kid = kids[i].get();
+        if (kid->sprite_ && kid->alone_)
+            static_cast<Sprite*>(kid)->visitAlone(drawer, world, plain, childOpacity, childColor);
+        else
+            kid->visit(drawer, world, childOpacity, childColor);
     }
 }
 
