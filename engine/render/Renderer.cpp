@@ -102,6 +102,7 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &white_);
     deleteStreams();
     if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
+    if (gridIbo_) glDeleteBuffers(1, &gridIbo_);
     deleteCurl();
     glDeleteProgram(program_);
 }
@@ -109,7 +110,8 @@ Renderer::~Renderer() {
 void Renderer::contextLost() {
     roomBase_ = roomAt_ = roomEnd_ = nullptr;
     roomTexture_ = nullptr;
-    program_ = white_ = quadIbo_ = 0;
+    program_ = white_ = quadIbo_ = gridIbo_ = 0;
+    gridColumns_ = gridRows_ = 0;
     curl_ = {};
     for (auto& stream : streams_) stream.clear();
     quadIboQuads_ = 0;
@@ -650,17 +652,6 @@ void Renderer::flush() {
         batchOpen_ = false;
         return;
     }
-    send(kVertexStream, GL_ARRAY_BUFFER, verts_.data(), verts_.size() * sizeof(GpuVertex));
-    glEnableVertexAttribArray(kPos);
-    glEnableVertexAttribArray(kUV);
-    glEnableVertexAttribArray(kColor);
-    auto stride = GLsizei(sizeof(GpuVertex));
-    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
-    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     size_t indexCount = onlyQuads_ ? verts_.size() / 4 * 6 : indices_.size();
     // A batch with a mesh sends its own indices: half the bytes where 16 bits reach.
     bool narrowBatch = !wideIndices_ || verts_.size() <= kMaxNarrowVertices;
@@ -677,21 +668,68 @@ void Renderer::flush() {
                  narrow_.size() * sizeof(uint16_t));
         }
     }
+    drawGathered(indexCount, wideIndices_ && (onlyQuads_ || !narrowBatch));
+}
+
+void Renderer::drawGathered(size_t indexCount, bool wide) {
+    send(kVertexStream, GL_ARRAY_BUFFER, verts_.data(), verts_.size() * sizeof(GpuVertex));
+    glEnableVertexAttribArray(kPos);
+    glEnableVertexAttribArray(kUV);
+    glEnableVertexAttribArray(kColor);
+    auto stride = GLsizei(sizeof(GpuVertex));
+    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     if (!glBlendKnown_ || !(glBlend_ == batchBlend_)) {
         glBlendFunc(glFactor(batchBlend_.src), glFactor(batchBlend_.dst));
         glBlend_ = batchBlend_;
         glBlendKnown_ = true;
     }
-    bool wideDraw = wideIndices_ && (onlyQuads_ || !narrowBatch);
-    glDrawElements(GL_TRIANGLES, GLsizei(indexCount),
-                   wideDraw ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();
     indices_.clear();
     onlyQuads_ = true;
     batchOpen_ = false;
+}
+
+void Renderer::grid(const Texture* texture, const Vertex* vertices, int columns, int rows,
+                    BlendMode blend) {
+    closeRoom();
+    if (targets_.empty()) return;
+    const size_t count = size_t(columns + 1) * size_t(rows + 1);
+    // Outside what a grid can be, it is the mesh it would be (and says so).
+    if (!vertices || columns < 1 || rows < 1 || count > kMaxMeshVertices)
+        return Drawer::grid(texture, vertices, columns, rows, blend);
+    uint32_t name = bind(texture);
+    if (!name) return;
+    flush();
+    batchTexture_ = name;
+    batchBlend_ = blend;
+    batchOpen_ = true;
+    GpuVertex* to = verts_.append(count);
+    static_assert(sizeof(Vertex) == sizeof(GpuVertex));
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(static_cast<void*>(to + i), vertices + i, sizeof(GpuVertex));
+        if (to[i].a != 255) to[i] = gpuVertex(vertices[i]);
+    }
+    ++stats_.meshes;
+    if (!gridIbo_) glGenBuffers(1, &gridIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIbo_);
+    if (columns != gridColumns_ || rows != gridRows_) {
+        std::vector<uint16_t> triangles;
+        gridTriangles(columns, rows, triangles);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(triangles.size() * sizeof(uint16_t)),
+                     triangles.data(), GL_STATIC_DRAW);
+        gridColumns_ = columns, gridRows_ = rows;
+    }
+    drawGathered(size_t(columns) * size_t(rows) * 6, false);
 }
 
 bool Renderer::readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out) {

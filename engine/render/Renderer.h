@@ -60,6 +60,10 @@ class Renderer : public Drawer {
               const uint16_t* indices, int indexCount, BlendMode blend) override;
     void pushClip(const Rect& world) override;
     void popClip() override;
+    // Drawn with its triangles kept on the GPU (for the last size drawn):
+    // only the corners are sent each time. What is gathered before goes first.
+    void grid(const Texture* texture, const Vertex* vertices, int columns, int rows,
+              BlendMode blend) override;
     // Bent by a program of its own from a grid kept on the GPU: only the
     // triangle order is sent each time. What is gathered before goes first.
     void curledPage(const Texture* texture, CurledPage& page, const Affine& world,
@@ -195,9 +199,14 @@ class Renderer : public Drawer {
     // Quads always join their corners the same way: a batch of nothing else
     // draws with indices kept on the GPU instead of sending its own.
     bool onlyQuads_ = true;
+    // The triangles of the last grid drawn, on the GPU.
+    uint32_t gridIbo_ = 0;
+    int gridColumns_ = 0, gridRows_ = 0;
     uint32_t quadIbo_ = 0;
     size_t quadIboQuads_ = 0;  // quads quadIbo_ holds indices for
     void spellOutQuads();
+    // Sends the gathered vertices and draws them with the triangles bound.
+    void drawGathered(size_t indexCount, bool wide);
     void bindQuadIndices(size_t quads);
     uint32_t batchTexture_ = 0;
     BlendMode batchBlend_;

@@ -2,6 +2,7 @@
 // What a node draws through. The renderer implements it (GL ES 2.0, batching);
 // behaviour tests never draw, so the scene graph stays free of GL.
 #include <cstdint>
+#include <vector>
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Color.h"
@@ -71,6 +72,15 @@ class Drawer {
     // Indexed triangles (three indices a triangle).
     virtual void mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, BlendMode blend) = 0;
+    // A grid of columns × rows cells whose (columns + 1) × (rows + 1) corners
+    // come row by row from the bottom-left; each cell is two triangles,
+    // bottom-left, bottom-right, top-left and top-left, bottom-right,
+    // top-right. By default drawn as that mesh; a drawer may keep the
+    // triangles, which never change, for the next grid of the size.
+    virtual void grid(const Texture* texture, const Vertex* vertices, int columns, int rows,
+                      BlendMode blend);
+    // The triangles of such a grid, as grid() draws them.
+    static void gridTriangles(int columns, int rows, std::vector<uint16_t>& out);
     // A page bent around a cylinder (see CurledPage), its picture `texture`,
     // its page space taken through `world`. By default it is bent on the CPU
     // and drawn as a mesh.
