@@ -302,6 +302,7 @@ uint32_t Renderer::bind(const Texture* t) {
     }
 
     if (t->gpuOnly()) return 0;  // not drawn into since the context began: nothing to show
+    if (late_ && !t->pixelsLoaded() && late_->later(*t)) return 0;
     int w = t->width(), h = t->height();
     const std::vector<uint8_t>& px = t->pixels();
     if (w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4 || w > maxTextureSize_ ||

@@ -40,6 +40,14 @@ struct RenderStats {
 
 class Renderer : public Drawer {
   public:
+    // Asked, when a picture to be drawn has not been decoded yet, whether it
+    // is decoded elsewhere meanwhile (true: this time it is not drawn).
+    class LateDecodes {
+      public:
+        virtual ~LateDecodes() = default;
+        virtual bool later(const Texture& picture) = 0;
+    };
+
     Renderer();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
@@ -89,6 +97,8 @@ class Renderer : public Drawer {
     // draws it (a screen being readied over a few frames); the frame ending
     // after it is turned off applies the rule above.
     void keepUploads(bool on) { keepUploads_ = on; }
+    // Not owned; null (the default): a picture is decoded when first drawn.
+    void setLateDecodes(LateDecodes* late) { late_ = late; }
 
     // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
     // RGBA8 rows top-down.
@@ -240,6 +250,7 @@ class Renderer : public Drawer {
     std::vector<Early> early_;
     int earlyUploads_ = 0;
     bool keepUploads_ = false;
+    LateDecodes* late_ = nullptr;
 };
 
 }  // namespace eng

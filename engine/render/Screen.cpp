@@ -16,6 +16,8 @@ namespace eng {
 
 Screen::Screen(Ref<GlContext> context) : context_(std::move(context)) {
     Graphics::setCurrent(this);
+    late_.screen = this;
+    renderer_.setLateDecodes(&late_);
 }
 
 Screen::~Screen() {
@@ -74,6 +76,7 @@ bool Screen::drawFrame(bool exact) {
     if (!context_ || !context_->makeCurrent()) return false;
     RenderTarget t;
     if (!frameTarget(&t)) return false;
+    takeLate(exact, deadline);
     const bool ready = enterNewScene(exact, deadline);
     const bool drawnAlready = framePrepared_ && !ready;
     framePrepared_ = false;
@@ -81,10 +84,13 @@ bool Screen::drawFrame(bool exact) {
         ++heldFrames_;  // the last screen's picture is in the frame already
     } else {
         if (!renderer_.begin(t)) return false;
-        if (ready)
+        if (ready) {
+            late_.on = hold_ && !exact;
             Director::shared().draw(renderer_);
-        else
+            late_.on = false;
+        } else {
             drawHeld();
+        }
         renderer_.end();
     }
     if (hold_) decodePendingScene();
@@ -132,6 +138,29 @@ bool Screen::enterNewScene(bool exact, double deadline) {
     entryFor_ = nullptr;
     decodedFor_ = running;
     held_.reset();
+    return true;
+}
+
+void Screen::takeLate(bool exact, double deadline) {
+    if (!lateDecode_) return;
+    RendererUploads uploads(renderer_);
+    if (exact)
+        lateDecode_->finish(&uploads);
+    else
+        lateDecode_->takeReady(&uploads, deadline);
+    if (lateDecode_->done()) lateDecode_.reset();
+}
+
+bool Screen::Late::later(const Texture& picture) {
+    if (!on) return false;
+    std::unique_ptr<PictureDecode>& decode = screen->lateDecode_;
+    if (!decode) decode = std::make_unique<PictureDecode>();
+    size_t before = decode->size();
+    if (!decode->add(picture, true)) return false;
+    if (decode->size() != before) {
+        ++screen->lateCount_;
+        decode->start();
+    }
     return true;
 }
 
@@ -234,9 +263,20 @@ bool Screen::offscreenSizeFits(int width, int height) {
     return true;
 }
 
+namespace {
+// A picture taken is whole: nothing in it waits for a late decode.
+struct NotLate {
+    explicit NotLate(bool& on) : on_(on), was_(on) { on_ = false; }
+    ~NotLate() { on_ = was_; }
+    bool& on_;
+    bool was_;
+};
+}  // namespace
+
 bool Screen::renderToTexture(int width, int height, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              Ref<Texture>& picture) {
+    NotLate whole(late_.on);
     // No GL queries here: each one waits for the driver to catch up.
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         log("screen: bad offscreen size %dx%d", width, height);
@@ -296,6 +336,7 @@ bool Screen::holds(const Texture& picture) {
 bool Screen::renderOffscreen(int width, int height, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              std::vector<uint8_t>* out) {
+    NotLate whole(late_.on);
     if (!offscreenSizeFits(width, height)) return false;
     // One target is kept for the next picture of the same size (photos repeat).
     if (width != offscreenW_ || height != offscreenH_) {

@@ -39,6 +39,10 @@ class Screen : public Graphics {
     }
     // Frames drawn with the picture held, since the screen was made.
     int heldFrames() const { return heldFrames_; }
+    // Such a host's frames also leave out, for the frames their decode
+    // takes, sprites whose pictures are new to the screen after it is shown
+    // (they are decoded on worker threads meanwhile): how many were.
+    int lateDecodes() const { return lateCount_; }
     void present() { context_->present(); }
     // Reads back the frame last drawn (RGBA8, rows top-down).
     bool readFrame(int* width, int* height, std::vector<uint8_t>* out);
@@ -74,6 +78,13 @@ class Screen : public Graphics {
     // A scene asked for in the step just drawn starts decoding now.
     void decodePendingScene();
     void drawHeld();
+    // Takes in what the late decodes have done (all of it when `exact`).
+    void takeLate(bool exact, double deadline);
+    struct Late : Renderer::LateDecodes {
+        Screen* screen = nullptr;
+        bool on = false;  // only while the frame itself is drawn, never for a picture taken
+        bool later(const Texture& picture) override;
+    };
     bool offscreenSizeFits(int width, int height);
     Ref<GlContext> context_;
     Renderer renderer_;  // after context_: destroyed first, while the context lives
@@ -89,6 +100,9 @@ class Screen : public Graphics {
     const Scene* pendingFor_ = nullptr;
     Ref<Texture> held_;  // the last screen's picture, on the GPU
     bool framePrepared_ = false;  // the frame being made shows it already
+    Late late_;
+    std::unique_ptr<PictureDecode> lateDecode_;
+    int lateCount_ = 0;
 };
 
 }  // namespace eng

@@ -98,18 +98,42 @@ int PictureDecode::add(std::initializer_list<const Node*> roots, bool shown) {
         added.bounds = p.texture->decodeBounds();
     }
     for (const Picture& p : pictures_) uploading_ = uploading_ || p.shown;
-    if (fresh.empty()) return 0;
+    queue(std::move(fresh));
+    return int(pictures_.size() - before);
+}
+
+bool PictureDecode::add(const Texture& picture, bool shown) {
+    if (picture.pendingDecode().empty()) return false;
+    if (auto at = index_.find(&picture); at != index_.end()) {
+        pictures_[at->second].shown = pictures_[at->second].shown || shown;
+        uploading_ = uploading_ || shown;
+        return true;
+    }
+    size_t i = pictures_.size();
+    index_.emplace(&picture, i);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Picture& added = pictures_.emplace_back();
+        added.texture = refOf(const_cast<Texture*>(&picture));
+        added.shown = shown;
+        added.path = picture.pendingDecode();
+        added.bounds = picture.decodeBounds();
+    }
+    uploading_ = uploading_ || shown;
+    queue({i});
+    return true;
+}
+
+void PictureDecode::queue(std::vector<size_t> fresh) {
+    if (fresh.empty()) return;
     // The biggest pictures first, so the last one to finish is a small one.
     auto area = [&](size_t i) {
         const Texture& t = *pictures_[i].texture;
         return t.width() * t.height();
     };
     std::stable_sort(fresh.begin(), fresh.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        queue_.insert(queue_.end(), fresh.begin(), fresh.end());
-    }
-    return int(pictures_.size() - before);
+    std::lock_guard<std::mutex> hold(lock_);
+    queue_.insert(queue_.end(), fresh.begin(), fresh.end());
 }
 
 void PictureDecode::startWorkers(int most) {

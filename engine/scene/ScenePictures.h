@@ -47,6 +47,8 @@ class PictureDecode {
     // next frame draws (as far as the tree tells) are marked for the uploader.
     // Returns how many were added.
     int add(std::initializer_list<const Node*> roots, bool shown);
+    // The same for one picture (false when it needs no decoding).
+    bool add(const Texture& picture, bool shown);
     // Starts decoding what was added on worker threads (which takeReady and
     // finish also do).
     void start();
@@ -93,6 +95,8 @@ class PictureDecode {
     bool reserveNext(PictureUploader* uploader);
     void take(size_t i, PictureUploader* uploader);
     void release(Picture& p);
+
+    void queue(std::vector<size_t> fresh);
 
     std::deque<Picture> pictures_;  // in drawing order; they stay where they are
     std::unordered_map<const Texture*, size_t> index_;

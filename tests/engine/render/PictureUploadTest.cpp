@@ -3,7 +3,9 @@
 // frame does not draw leaves the GPU at its end, and a picture that failed to
 // decode is refused by drawing as it always was. A screen that holds while
 // entering shows the last picture of the screen before until the new one's
-// pictures are all in, and never a part of the new one.
+// pictures are all in, and never a part of the new one; a sprite with a new
+// picture after that is left out until its picture is in, but never from a
+// screenshot.
 #include <filesystem>
 #include <string>
 
@@ -212,6 +214,46 @@ TEST_F(PictureUpload, AHoldingScreenShowsTheLastPictureUntilTheNewOneIsWhole) {
         EXPECT_EQ(renderer().residentTextures(), 4u);  // the old screen's and the held one are gone
         hidden.reset();
     }
+    setPictureDecodeThreads(0);
+    screen_->setHoldWhileEntering(false);
+}
+
+TEST_F(PictureUpload, ALatePictureIsLeftOutUntilDecodedButNotFromAScreenshot) {
+    put("late.png", 64, 48);
+    put("later.png", 64, 48);
+    screen_->setHoldWhileEntering(true, 0);
+    setPictureDecodeThreads(4);
+    Director& d = Director::shared();
+    Ref<Scene> scene = Scene::create();
+    Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
+    green->setPosition({kW / 2, kH / 2});
+    scene->add(green);
+    d.runWithScene(scene);
+    d.step(1 / 60.f);
+    EXPECT_TRUE(near(frame().at(60, 96), kGreen));
+
+    scene->add(at("late.png", {60, 96}));
+    d.step(1 / 60.f);
+    EXPECT_TRUE(near(frame().at(45, 106), kGreen)) << "left out while it decodes";
+    EXPECT_EQ(screen_->lateDecodes(), 1);
+    bool shown = false;
+    for (int f = 0; f < 2000 && !shown; ++f) {
+        d.step(1 / 60.f);
+        Frame now = frame();
+        shown = near(now.at(45, 106), kRed);
+        if (!shown) {
+            EXPECT_TRUE(near(now.at(45, 106), kGreen));
+            usleep(500);
+        } else {
+            EXPECT_TRUE(near(now.at(75, 86), kYellow));  // whole
+        }
+    }
+    EXPECT_TRUE(shown);
+
+    scene->add(at("later.png", {190, 96}));
+    Frame shot = capture();
+    EXPECT_TRUE(near(shot.at(175, 106), kRed)) << str(shot.at(175, 106));
+    EXPECT_EQ(screen_->lateDecodes(), 1);  // taken at once, not left out
     setPictureDecodeThreads(0);
     screen_->setHoldWhileEntering(false);
 }
