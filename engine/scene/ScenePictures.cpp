@@ -1,8 +1,8 @@
 #include "engine/scene/ScenePictures.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -174,6 +174,11 @@ bool PictureDecode::decodeOne() {
     return true;
 }
 
+int PictureDecode::workers() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return active_;
+}
+
 bool PictureDecode::isDone(size_t i) {
     std::lock_guard<std::mutex> hold(lock_);
     return pictures_[i].done;
@@ -238,7 +243,9 @@ bool PictureDecode::takeReady(PictureUploader* uploader, double deadline) {
             take(i, uploader);
             ++taken_;
         } else if (!reserveNext(uploader)) {
-            return false;  // the workers are at it
+            // The workers are at it; with none at all (none could be
+            // started), this thread is the one.
+            if (workers() > 0 || !decodeOne()) return false;
         }
     } while (std::chrono::duration<double>(Clock::now().time_since_epoch()).count() < deadline);
     return done();

@@ -90,6 +90,7 @@ class PictureDecode {
     // Decodes the next picture nobody has started; false when none is left.
     bool decodeOne();
     bool isDone(size_t i);
+    int workers();
     void waitFor(size_t i);
     // Room for the next shown picture still decoding; false when there is none.
     bool reserveNext(PictureUploader* uploader);
