@@ -7,6 +7,7 @@
 #include "engine/assets/Plist.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/scene/Sprite.h"
 #include "tests/engine/assets/AssetFixture.h"
 
 using eng::Rect;
@@ -188,6 +189,47 @@ TEST_F(AtlasTest, FramesOfEveryFormatDrawTheirPictureUpright) {
             EXPECT_EQ(cache.frame("plain_alias.png")->rect(), Rect(0, 0, 8, 6));
         }
     }
+}
+
+TEST_F(AtlasTest, ASpriteTakesItsFramesCornersTurnedAndFlippedAsAsked) {
+    // What a sprite gives the drawer: the frame's quad, mirrored for each flip,
+    // and its texture corners (bl, br, tl, tr) swapped to match.
+    put("atlas/sheet.png", sheetPng());
+    put("atlas/chars.plist", atlasPlist(2, true, "sheet.png"));
+    ASSERT_TRUE(SpriteFrameCache::shared().addAtlas("atlas/chars.plist"));
+    for (const Drawn& d : kFrames)
+        for (int flips = 0; flips < 4; ++flips) {
+            const bool flipX = flips & 1, flipY = flips & 2;
+            SCOPED_TRACE(std::string(d.name) + (flipX ? " flipX" : "") + (flipY ? " flipY" : ""));
+            Ref<SpriteFrame> f = SpriteFrameCache::shared().frame(d.name);
+            ASSERT_TRUE(f);
+            Vec2 uv[4];
+            Rect local;
+            f->quad(uv, &local);
+            Size o = f->originalSize();
+            if (flipX) {
+                std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
+                local.origin.x = o.width - local.maxX();
+            }
+            if (flipY) {
+                std::swap(uv[0], uv[2]), std::swap(uv[1], uv[3]);
+                local.origin.y = o.height - local.maxY();
+            }
+            Ref<eng::Sprite> s = eng::Sprite::createWithFrame(f);
+            s->setFlipX(flipX);
+            s->setFlipY(flipY);
+            eng::Vertex v[4];
+            s->corners(eng::Affine::identity(), 200, {10, 20, 30}, v);
+            const Vec2 at[4] = {{local.minX(), local.minY()},
+                                {local.maxX(), local.minY()},
+                                {local.minX(), local.maxY()},
+                                {local.maxX(), local.maxY()}};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(v[i].uv, uv[i]) << i;
+                EXPECT_EQ(v[i].pos, at[i]) << i;
+                EXPECT_EQ(v[i].color, (eng::Color4{10, 20, 30, 200})) << i;
+            }
+        }
 }
 
 TEST_F(AtlasTest, WholeTextureFrameCoversThePicture) {
