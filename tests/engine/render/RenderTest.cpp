@@ -484,6 +484,43 @@ TEST_F(GlTest, QuadsBeforeAndAfterAMeshInOneBatchAllLand) {
     }
 }
 
+TEST_F(GlTest, QuadsWrittenIntoTheirRoomAroundAMeshAllLandInOneCall) {
+    // Sprites write their corners into room the renderer hands out; a mesh in
+    // the middle of the run takes in what was written, and the quads after it
+    // go the way that writes their indices too.
+    ASSERT_TRUE(context_->makeCurrent());
+    Renderer& r = screen_->renderer();
+    Ref<Texture> white = solid(4, 4, kWhite);
+    ASSERT_TRUE(r.begin(frameTarget()));
+    auto put = [&](Rect at) {
+        Vertex v[4];
+        rectQuad(at, v);
+        if (Vertex* room = r.quadRoom(white.get(), {}))
+            std::copy(v, v + 4, room);
+        else
+            r.quad(white.get(), v, {});
+    };
+    for (int i = 0; i < 3; ++i) put({10.f + i * 30, 10, 20, 20});
+    Vertex m[3] = {{{10, 100}, {0, 0}, {255, 255, 255, 255}},
+                   {{60, 100}, {1, 0}, {255, 255, 255, 255}},
+                   {{10, 150}, {0, 1}, {255, 255, 255, 255}}};
+    const uint16_t idx[3] = {0, 1, 2};
+    r.mesh(white.get(), m, 3, idx, 3, {});
+    for (int i = 0; i < 3; ++i) put({10.f + i * 30, 50, 20, 20});
+    r.end();
+    EXPECT_EQ(r.lastFrame().drawCalls, 1);
+    EXPECT_EQ(r.lastFrame().quads, 6);
+    Frame f;
+    ASSERT_TRUE(screen_->readFrame(&f.w, &f.h, &f.rgba));
+    for (int i = 0; i < 3; ++i)
+        for (int y : {20, 60}) {
+            int x = 20 + i * 30;
+            EXPECT_TRUE(near(f.at(x, y), kWhite)) << x << "," << y << " " << str(f.at(x, y));
+            EXPECT_TRUE(near(f.at(x + 13, y), kBlack)) << x + 13 << "," << y;
+        }
+    EXPECT_TRUE(near(f.at(20, 110), kWhite));
+}
+
 // ---- textures and contexts
 
 TEST_F(GlTest, MeshesPremultiplyTheirColoursAndLandPastSixteenBitIndices) {
