@@ -10,8 +10,6 @@
 
 #include "desktop/DesktopApp.h"
 #include "desktop/RecServer.h"
-#include "desktop/SceneDump.h"
-#include "desktop/ScreenTable.h"
 #include "desktop/Sound.h"
 #include "desktop/Start.h"
 #include "engine/assets/Files.h"
@@ -21,6 +19,8 @@
 #include "engine/net/HttpClient.h"
 #include "engine/render/egl/HeadlessContext.h"
 #include "engine/trace/Trace.h"
+#include "host/SceneDump.h"
+#include "host/ScreenTable.h"
 
 namespace eng::desktop {
 
@@ -135,13 +135,13 @@ void Host::start() {
 }
 
 bool Host::openScreen(const std::string& name, std::string* error) {
-    const ScreenEntry* screen = findScreen(name);
+    const host::ScreenEntry* screen = host::findScreen(name);
     if (!screen) {
-        *error = unknownScreenMessage(name);
+        *error = host::unknownScreenMessage(name);
         return false;
     }
     recorder_.command("open " + name);
-    if (!eng::desktop::openScreen(*screen)) {
+    if (!host::openScreen(*screen)) {
         *error = "open " + name + ": the screen could not be built";
         return false;
     }
@@ -253,7 +253,7 @@ bool Host::shot(const std::string& name, std::string* error) {
 }
 
 std::string Host::dump(bool oneLine) {
-    return toJson(dumpScene(Director::shared().runningScene()), oneLine);
+    return host::toJson(host::dumpScene(Director::shared().runningScene()), oneLine);
 }
 
 bool Host::writeDump(const std::string& name, const std::string& json, std::string* error) {

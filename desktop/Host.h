@@ -8,13 +8,13 @@
 
 #include "desktop/Options.h"
 #include "desktop/Recorder.h"
-#include "desktop/ScriptRunner.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Graphics.h"
+#include "host/ScriptRunner.h"
 
 namespace eng::desktop {
 
-class Host : public ScriptHost {
+class Host : public host::ScriptHost {
   public:
     explicit Host(Options options);
     ~Host() override;

@@ -1,11 +1,11 @@
 #include "desktop/Options.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "desktop/Sound.h"
+#include "host/Numbers.h"
 
 #ifndef STORYBOOK_ASSET_DIR
 #define STORYBOOK_ASSET_DIR "assets"
@@ -15,14 +15,9 @@ namespace eng::desktop {
 
 namespace {
 
-bool toInt(const std::string& s, long min, long max, long* out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (errno || *end || v < min || v > max) return false;
-    *out = v;
-    return true;
+// 64-bit on every target: a seed up to 4294967295 must parse where long is 32 bits.
+bool toInt(const std::string& s, int64_t min, int64_t max, int64_t* out) {
+    return host::parseInteger(s, min, max, out);
 }
 
 // "sdl|none": the --audio names this build has.
@@ -52,8 +47,8 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v) { return !(o.trace = v).empty(); }},
         {"--seed", "N", "seed the random source with N (default: from the OS)",
          [](Options& o, const std::string& v) {
-             long n = 0;
-             if (!toInt(v, 0, 4294967295L, &n)) return false;
+             int64_t n = 0;
+             if (!toInt(v, 0, UINT32_MAX, &n)) return false;
              o.seed = uint32_t(n);
              return true;
          }},
@@ -65,7 +60,7 @@ const std::vector<Option>& table() {
         {"--size", "WxH", "window or headless frame size in pixels (default: 1024x768)",
          [](Options& o, const std::string& v) {
              size_t x = v.find('x');
-             long w = 0, h = 0;
+             int64_t w = 0, h = 0;
              if (x == std::string::npos || !toInt(v.substr(0, x), 1, 8192, &w) ||
                  !toInt(v.substr(x + 1), 1, 8192, &h))
                  return false;
@@ -74,8 +69,8 @@ const std::vector<Option>& table() {
          }},
         {"--frames", "N", "window mode: quit after N frames (default: 0, run until closed)",
          [](Options& o, const std::string& v) {
-             long n = 0;
-             if (!toInt(v, 0, 100000000L, &n)) return false;
+             int64_t n = 0;
+             if (!toInt(v, 0, 100000000, &n)) return false;
              o.frames = int(n);
              return true;
          }},

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "desktop/FramePacer.h"
-#include "desktop/ScreenTable.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
 #include "engine/scene/TransitionScene.h"
+#include "host/ScreenTable.h"
 
 namespace eng::desktop {
 
@@ -82,7 +82,8 @@ std::string windowTitle(const std::string& layerName) {
     std::string title = "Storybook";
     if (layerName.empty()) return title;
     title += " - " + layerName;
-    if (const ScreenEntry* s = findScreen(layerName)) title += std::string(" - ") + s->what;
+    if (const host::ScreenEntry* s = host::findScreen(layerName))
+        title += std::string(" - ") + s->what;
     return title;
 }
 

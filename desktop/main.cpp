@@ -7,10 +7,10 @@
 #include "desktop/Host.h"
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
-#include "desktop/ScreenTable.h"
-#include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
+#include "host/ScreenTable.h"
+#include "host/ScriptRunner.h"
 
 using namespace eng::desktop;
 
@@ -20,7 +20,7 @@ int runHeadless(Host& host) {
     const Options& o = host.options();
     host.start();
     if (o.script.empty()) return 0;  // nothing asked: the app started and that is all
-    ScriptRunner runner(host);
+    eng::host::ScriptRunner runner(host);
     addNetCommand(runner);
     addSoundCommands(runner);
     if (o.script == "-") return runner.run(std::cin, std::cout, true);
@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.listScreens) {
-        std::fputs(screenListText().c_str(), stdout);
+        std::fputs(eng::host::screenListText().c_str(), stdout);
         return 0;
     }
-    if (!options.open.empty() && !findScreen(options.open)) {
-        std::fprintf(stderr, "storybook: %s\n", unknownScreenMessage(options.open).c_str());
+    if (!options.open.empty() && !eng::host::findScreen(options.open)) {
+        std::fprintf(stderr, "storybook: %s\n",
+                     eng::host::unknownScreenMessage(options.open).c_str());
         return 2;
     }
     // Before the host, so it outlives the app's last request.

@@ -1,10 +1,10 @@
 // The storybook program, run headless as a child process: scripts, shots,
 // dumps, the trace, bad lines and the interactive mode; and its command line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,12 +12,14 @@
 #include <sstream>
 
 #include "desktop/Options.h"
-#include "desktop/ScriptRunner.h"
 #include "engine/assets/Image.h"
+#include "host/Numbers.h"
+#include "host/ScriptRunner.h"
 #include "tests/desktop/Child.h"
 
 namespace fs = std::filesystem;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 
@@ -251,6 +253,8 @@ TEST(Options, ParseGoodAndBadCommandLines) {
         {{"--jump"}, false, "unknown option '--jump'"},
         {{"--seed", "-1"}, false, "bad value '-1' for --seed N"},
         {{"--seed", "4294967296"}, false, "bad value"},
+        {{"--seed", "4294967295"}, true, ""},
+        {{"--seed", "99999999999999999999"}, false, "bad value"},
         {{"--size", "800"}, false, "bad value '800' for --size WxH"},
         {{"--size", "0x10"}, false, "bad value"},
         {{"--script"}, false, "--script needs FILE"},
@@ -281,6 +285,41 @@ TEST(Options, ParseGoodAndBadCommandLines) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
+    const char* largest[] = {"storybook", "--seed", "4294967295"};
+    ASSERT_TRUE(parseOptions(3, largest, &o, &error));
+    EXPECT_EQ(o.seed, 4294967295u);
+}
+
+// The options' numbers are 64-bit wherever the program is built, so the same
+// texts pass and fail where long is 32 bits (the web page, 32-bit phones).
+TEST(Options, NumbersParseTheSameWhateverTheWidthOfLong) {
+    struct Case {
+        const char* text;
+        int64_t min, max;
+        bool ok;
+        int64_t value;
+    } cases[] = {
+        {"4294967295", 0, UINT32_MAX, true, 4294967295},
+        {"4294967296", 0, UINT32_MAX, false, 0},
+        {"2147483648", 0, UINT32_MAX, true, 2147483648},
+        {"0", 0, UINT32_MAX, true, 0},
+        {"-1", 0, UINT32_MAX, false, 0},
+        {"-1", -5, 5, true, -1},
+        {"+7", 0, 10, true, 7},
+        {" 7", 0, 10, true, 7},
+        {"7 ", 0, 10, false, 0},
+        {"", 0, 10, false, 0},
+        {"12x", 0, 100, false, 0},
+        {"x", 0, 100, false, 0},
+        {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX},
+        {"9223372036854775808", 0, INT64_MAX, false, 0},
+        {"-9223372036854775809", INT64_MIN, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t v = -42;
+        EXPECT_EQ(parseInteger(c.text, c.min, c.max, &v), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(v, c.ok ? c.value : -42) << "'" << c.text << "'";
+    }
 }
 
 TEST(Options, ShotNamesStayInTheShotsFolder) {

@@ -14,14 +14,15 @@
 #include <thread>
 
 #include "desktop/Options.h"
-#include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
 #include "engine/audio/Audio.h"
+#include "host/ScriptRunner.h"
 #include "tests/desktop/Child.h"
 
 namespace fs = std::filesystem;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 

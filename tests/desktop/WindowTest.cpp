@@ -16,6 +16,7 @@
 
 using namespace eng;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 

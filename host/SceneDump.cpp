@@ -1,4 +1,4 @@
-#include "desktop/SceneDump.h"
+#include "host/SceneDump.h"
 
 #include <json/writer.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/scene/Scene.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 namespace {
 // Integral values stay integers; the rest keep three decimals, so dumps read
@@ -69,4 +69,4 @@ std::string toJson(const Json::Value& value, bool oneLine) {
     return s;
 }
 
-}  // namespace eng::desktop
+}  // namespace eng::host

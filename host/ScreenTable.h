@@ -8,7 +8,7 @@
 
 #include "engine/scene/Scene.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 struct ScreenEntry {
     const char* name;  // the screen's class name
@@ -30,4 +30,4 @@ std::string screenListText();
 // Sets the story and replaces the running scene; false when the screen can't be built.
 bool openScreen(const ScreenEntry& screen);
 
-}  // namespace eng::desktop
+}  // namespace eng::host

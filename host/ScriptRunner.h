@@ -11,7 +11,7 @@
 
 #include "engine/base/Geometry.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 // What a script drives.
 class ScriptHost {
@@ -95,4 +95,4 @@ class ScriptRunner {
 // than letters, digits, '.', '-' and '_' replaced, no leading dot.
 std::string safeFileName(const std::string& name);
 
-}  // namespace eng::desktop
+}  // namespace eng::host

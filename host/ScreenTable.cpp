@@ -1,4 +1,4 @@
-#include "desktop/ScreenTable.h"
+#include "host/ScreenTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +51,7 @@
 #include "stories/zsms/ZSMS_three.h"
 #include "stories/zsms/ZSMS_two.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 namespace {
 
@@ -191,11 +191,11 @@ bool openScreen(const ScreenEntry& screen) {
     if (screen.stopsMusic) Audio::shared().stopMusic();
     Ref<Scene> scene = screen.build();
     if (!scene) {
-        log("desktop: the screen %s could not be built", screen.name);
+        log("open: the screen %s could not be built", screen.name);
         return false;
     }
     Director::shared().replaceScene(scene);
     return true;
 }
 
-}  // namespace eng::desktop
+}  // namespace eng::host

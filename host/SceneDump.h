@@ -12,7 +12,7 @@ class Node;
 class Scene;
 }  // namespace eng
 
-namespace eng::desktop {
+namespace eng::host {
 
 Json::Value dumpNode(const Node& node);
 // {"layer": CLASS, ...the scene node...}; {"layer": null} without a scene.
@@ -20,4 +20,4 @@ Json::Value dumpScene(const Scene* scene);
 // Compact (one line) or indented JSON text.
 std::string toJson(const Json::Value& value, bool oneLine);
 
-}  // namespace eng::desktop
+}  // namespace eng::host

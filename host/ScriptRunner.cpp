@@ -1,4 +1,4 @@
-#include "desktop/ScriptRunner.h"
+#include "host/ScriptRunner.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +10,7 @@
 
 #include "engine/base/Log.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 namespace {
 std::vector<std::string> split(const std::string& line) {
@@ -215,4 +215,4 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, bool interactive) {
     return 0;
 }
 
-}  // namespace eng::desktop
+}  // namespace eng::host
