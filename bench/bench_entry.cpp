@@ -31,7 +31,7 @@
 #include "Classes/stories/jdzw/Jdzw_one.h"
 #include "Classes/stories/ybxz/ybxz_one.h"
 #include "Classes/stories/zsms/ZSMS_one.h"
-#include "desktop/JavaSide.h"
+#include "host/JavaSide.h"
 #include "engine/assets/Files.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
@@ -118,7 +118,7 @@ class App {
 
   private:
     std::string dir_;
-    desktop::JavaSide java_;
+    host::JavaSide java_;
     Ref<HeadlessContext> context_;
     std::unique_ptr<Screen> screen_;
 };

@@ -16,12 +16,13 @@ DesktopApp::DesktopApp(const Options& options) : options_(options) {
     java_.installed.insert(options_.installed.begin(), options_.installed.end());
     java_.onPlayMovie = [this] { playMovie(); };
     java_.onCloseDialog = [this] { closeDialog(); };
-    java_.onCall = [](const JavaSide::Call& call) {
+    java_.onCall = [](const host::JavaSide::Call& call) {
         // What a phone would act on; analytics go to the trace only, questions
         // and the movie and dialog are answered here.
         for (const char* shown :
              {"sendMSG_downApp", "sendMSG_UpdateMediaImages", "sendMSG_toNetWeixing"})
-            if (call.method == shown) std::fprintf(stderr, "java: %s\n", describe(call).c_str());
+            if (call.method == shown)
+                std::fprintf(stderr, "java: %s\n", host::describe(call).c_str());
     };
 }
 

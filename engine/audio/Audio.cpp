@@ -10,6 +10,9 @@
 #ifdef ENG_HAVE_SDL_MIXER
 #include "engine/audio/sdl_mixer/SdlMixerDriver.h"
 #endif
+#ifdef ENG_HAVE_WEB_AUDIO
+#include "engine/audio/web/WebAudioDriver.h"
+#endif
 
 namespace eng {
 
@@ -22,6 +25,9 @@ std::unique_ptr<AudioDriver> openRecording(std::string* = nullptr) {
 const AudioBootstrap kDrivers[] = {
 #ifdef ENG_HAVE_SDL_MIXER
     {"sdl_mixer", &SdlMixerDriver::open},
+#endif
+#ifdef ENG_HAVE_WEB_AUDIO
+    {"web_audio", &WebAudioDriver::open},
 #endif
     {"java", &JavaSoundDriver::open},
     {"recording", &openRecording},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/Image.h"
+#include "engine/base/Threads.h"
 #include "engine/scene/Sprite.h"
 
 namespace eng {
@@ -133,7 +134,9 @@ int decodeScenePictures(std::initializer_list<const Node*> roots, PictureUploade
     if (pending.empty()) return 0;
 
     int hardware = int(std::thread::hardware_concurrency());
-    int limit = threadLimit() > 0 ? threadLimit() : std::clamp(hardware, 1, kMostThreads);
+    int limit = !kHaveThreads     ? 1
+                : threadLimit() > 0 ? threadLimit()
+                                    : std::clamp(hardware, 1, kMostThreads);
     int workers = std::min(limit, int(pending.size()));
     if (workers <= 1) {
         for (const Pending& p : pending) p.texture->pixels();

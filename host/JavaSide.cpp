@@ -1,4 +1,4 @@
-#include "desktop/JavaSide.h"
+#include "host/JavaSide.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "engine/trace/Trace.h"
 #include "shell/JNItools.h"
 
-namespace eng::desktop {
+namespace eng::host {
 
 namespace {
 
@@ -111,4 +111,4 @@ void JavaSide::drop(const std::string& cls, const std::string& method, const std
     if (table_ && &Java::shared().backend() == table_) table_->remove(cls, method, sig);
 }
 
-}  // namespace eng::desktop
+}  // namespace eng::host

@@ -2,7 +2,7 @@
 // The app's Java side off the phone, as an in-process table of the static
 // methods the app calls: answers as configured, every call recorded, the
 // analytics events written to the trace ({"ev":"analytics","id":...,"kind":...}).
-// The desktop program and the app tests both use it.
+// The desktop program, the web page and the app tests use it.
 #include <functional>
 #include <set>
 #include <string>
@@ -12,7 +12,7 @@ namespace eng {
 class JavaTable;
 }
 
-namespace eng::desktop {
+namespace eng::host {
 
 class JavaSide {
   public:
@@ -50,4 +50,4 @@ class JavaSide {
 // One call as a line: sendMSG_downApp("{...}"), sendMSG_UmengAnalytics("id", 0).
 std::string describe(const JavaSide::Call& call);
 
-}  // namespace eng::desktop
+}  // namespace eng::host
