@@ -141,9 +141,8 @@ class Browser:
         self.stderr_lines = []
         import threading
         threading.Thread(target=self._drain, daemon=True).start()
-        targets = json.loads(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list",
-                                                    timeout=10).read())
-        page = next(t for t in targets if t.get("type") == "page")
+        self.port = port
+        page = next(t for t in self.targets())
         self.ws = WebSocket(page["webSocketDebuggerUrl"], timeout)
         self.next_id = 0
         self.events = []
@@ -152,6 +151,16 @@ class Browser:
         self.call("Page.enable")
         self.call("Emulation.setDeviceMetricsOverride",
                   width=width, height=height, deviceScaleFactor=1, mobile=False)
+
+    def targets(self):
+        """The browser's pages (tabs)."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=10) as r:
+            return [t for t in json.loads(r.read()) if t.get("type") == "page"]
+
+    def close_target(self, target_id):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{target_id}",
+                                    timeout=10) as r:
+            r.read()
 
     def _drain(self):
         for line in self.process.stderr:
@@ -182,21 +191,23 @@ class Browser:
             self.events.append(msg)
             del self.events[:-200]
 
-    def evaluate(self, expression, await_promise=True):
-        """The expression's value (JSON-able), awaiting a promise."""
+    def evaluate(self, expression, await_promise=True, user_gesture=False):
+        """The expression's value (JSON-able), awaiting a promise; with
+        `user_gesture`, as if a person had just touched the page."""
         r = self.call("Runtime.evaluate", expression=expression, awaitPromise=await_promise,
-                      returnByValue=True, timeout=self.timeout * 1000)
+                      returnByValue=True, userGesture=user_gesture, timeout=self.timeout * 1000)
         if "exceptionDetails" in r:
             d = r["exceptionDetails"]
             raise DevToolsError("in the page: " + str(d.get("exception", {}).get("description",
                                                                                  d.get("text"))))
         return r.get("result", {}).get("value")
 
-    def navigate(self, url):
+    def open(self, url, ready="true", timeout=60):
+        """Goes to `url` and waits until it has loaded and `ready` holds there."""
         self.call("Page.navigate", url=url)
-
-    def reload(self):
-        self.call("Page.reload", ignoreCache=False)
+        if not self.wait_for(f"location.href === {json.dumps(url)} && "
+                             f"document.readyState === 'complete' && ({ready})", timeout):
+            raise DevToolsError(f"{url} did not load in {timeout} s")
 
     def wait_for(self, expression, timeout=60, step=0.1):
         """Waits until the expression is true in the page."""

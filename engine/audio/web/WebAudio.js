@@ -47,8 +47,8 @@ mergeInto(LibraryManager.library, {
           });
         }
       }
-      if (e.buffer) then(e.buffer);
-      else if (!e.failed && then) e.waiting.push(then);
+      if (then && e.buffer) then(e.buffer);
+      else if (then && !e.failed) e.waiting.push(then);
       return !e.failed;
     },
 

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""The web page played in Chromium headless through its automation interface,
+as a child would: home, a book's story page (its narration must reach Web
+Audio), back, a game won, the brush reward, the canvas with the new brush;
+then the page is reloaded and the brush must still be there. The pictures of
+the home menu and of the story page must match the headless desktop program's,
+played from the same commands and seed, within a small tolerance.
+
+Serves the page on 127.0.0.1 (with a recommendation answer of its own, so the
+page's fetch is tried too). Ends with 'N passed, M failed'."""
+
+import argparse
+import base64
+import functools
+import http.server
+import io
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import traceback
+
+import numpy
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+
+SEED = 7
+LARGEST_SEED = 4294967295  # parses where long is 32 bits, as in wasm32
+# The bubble game's voices, by the character k of the bubble tagged 30 + k.
+BUBBLE_VOICES = ["game6-guo.mp3", "game6-ku.mp3", "game6-san.mp3", "game6-si.mp3",
+                 "game6-tou.mp3", "game6-xiao.mp3"]
+REWARD_TAG = 10000
+# A picture differs "within tolerance" when its mean difference and its share
+# of clearly different pixels stay under these: rasterisers may round a few
+# edges differently, a wrong frame differs everywhere.
+MEAN_LIMIT = 3.0      # levels of 255, over every channel of every pixel
+CLEAR_DIFF = 48       # a channel this far off counts the pixel as different
+SHARE_LIMIT = 0.01    # of the pixels
+
+
+# ---------------------------------------------------------------- the scene tree
+
+def nodes(tree):
+    """Every node of a dump with its world transform: (node, to_world)."""
+    def walk(n, parent):
+        ax, ay = n["anchor"]
+        w, h = n["size"]
+        sx, sy = n["scaleX"], n["scaleY"]
+        r = math.radians(n["rotation"])  # clockwise positive
+        px, py = n["position"]
+
+        def to_world(p, parent=parent):
+            x, y = (p[0] - ax * w) * sx, (p[1] - ay * h) * sy
+            x, y = x * math.cos(r) + y * math.sin(r), -x * math.sin(r) + y * math.cos(r)
+            return parent((px + x, py + y))
+        yield n, to_world
+        for c in n.get("children", []):
+            yield from walk(c, to_world)
+    yield from walk(tree, lambda p: p)
+
+
+def centre(node, to_world):
+    w, h = node["size"]
+    return to_world((w / 2, h / 2))
+
+
+def frames(tree):
+    return [n.get("frame") for n, _ in nodes(tree) if n.get("frame")]
+
+
+# ---------------------------------------------------------------- players
+
+class Player:
+    def dump(self):
+        return json.loads(self.command("dump -"))
+
+    def layer(self):
+        return self.dump().get("layer")
+
+    def ok(self, line):
+        answer = self.command(line)
+        if answer != "ok":
+            raise AssertionError(f"'{line}' answered '{answer}'")
+
+
+class DesktopPlayer(Player):
+    """The headless desktop program, answering line by line."""
+
+    def __init__(self, storybook, work, extra):
+        self.shots = os.path.join(work, "desktop-shots")
+        self.trace_file = os.path.join(work, "desktop-trace.jsonl")
+        os.makedirs(self.shots, exist_ok=True)
+        data = os.path.join(work, "desktop-data")
+        shutil.rmtree(data, ignore_errors=True)
+        os.makedirs(data)
+        self.process = subprocess.Popen(
+            [storybook, "--headless", "--script", "-", "--seed", str(SEED), "--offline",
+             "--no-rec-server", "--data", data, "--shots", self.shots,
+             "--trace", self.trace_file] + extra,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().rstrip("\n")
+
+    def shot(self, name):
+        self.ok("shot " + name)
+        with open(os.path.join(self.shots, name + ".png"), "rb") as f:
+            return f.read()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(30)
+
+
+class PagePlayer(Player):
+    def __init__(self, browser):
+        self.browser = browser
+
+    def command(self, line):
+        # A scripted touch stands for a person's: what it opens may open.
+        return self.browser.evaluate(f"storybook.command({json.dumps(line)})", user_gesture=True)
+
+    def events(self, since=0):
+        return self.browser.evaluate(f"storybook.trace({since})")
+
+    def shot(self, name):
+        answer = self.command("shot " + name)
+        if not answer.startswith("data:image/png;base64,"):
+            raise AssertionError(f"shot {name} answered '{answer[:200]}'")
+        return base64.b64decode(answer.split(",", 1)[1])
+
+    def audio(self):
+        return self.browser.evaluate("storybook.audio()")
+
+
+# ---------------------------------------------------------------- checks
+
+class Checks:
+    def __init__(self):
+        self.passed, self.failed = 0, 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"  ok    {name}")
+        else:
+            self.failed += 1
+            print(f"  FAIL  {name}" + (f": {detail}" if detail else ""))
+        return ok
+
+
+def compare(page_png, desktop_png, name, work):
+    """(within tolerance, what was measured); writes the pictures and their difference."""
+    a = numpy.asarray(Image.open(io.BytesIO(page_png)).convert("RGB"), dtype=numpy.int16)
+    b = numpy.asarray(Image.open(io.BytesIO(desktop_png)).convert("RGB"), dtype=numpy.int16)
+    with open(os.path.join(work, f"{name}-page.png"), "wb") as f:
+        f.write(page_png)
+    with open(os.path.join(work, f"{name}-desktop.png"), "wb") as f:
+        f.write(desktop_png)
+    if a.shape != b.shape:
+        return False, f"sizes differ: {a.shape} against {b.shape}"
+    diff = numpy.abs(a - b)
+    mean = float(diff.mean())
+    share = float((diff.max(axis=2) > CLEAR_DIFF).mean())
+    Image.fromarray(numpy.clip(diff * 4, 0, 255).astype(numpy.uint8)).save(
+        os.path.join(work, f"{name}-difference.png"))
+    measured = f"mean difference {mean:.2f} levels, {100 * share:.2f}% of pixels clearly different"
+    return mean <= MEAN_LIMIT and share <= SHARE_LIMIT, measured
+
+
+# ---------------------------------------------------------------- the journey
+
+# Book 2 (three in the morning) is centred on a first start; its second menu's
+# story entry and game two (the bubble game).
+HOME_TO_STORY = ["wait 2", "tap 512 400", "wait 4", "tap 176 380", "wait 5"]
+GAME_TWO = (871, 380)
+REWARD_HOME_BUTTON = (414, 389)
+MENU_BACK_BUTTON = (66, 701)
+BOX_BUTTON = (93, 70)
+TILE_TAG = 252
+TAB_HANDLE = (1010, 560)
+
+
+def win_bubble_game(p, checks):
+    """Touches the bubble of each spoken character until the reward comes."""
+    seen = len(p.events())
+    for turn in range(40):
+        spoken = None
+        for _ in range(60):  # each turn speaks its character within 30 s
+            p.ok("wait 0.5")
+            new = p.events(seen)
+            seen += len(new)
+            for e in new:
+                if e.get("ev") == "effect" and e.get("file") in BUBBLE_VOICES:
+                    spoken = BUBBLE_VOICES.index(e["file"])
+            tree = p.dump()
+            if any(n.get("tag") == REWARD_TAG for n in tree.get("children", [])):
+                return True
+            if spoken is not None:
+                break
+        if spoken is None:
+            return False
+        p.ok("wait 0.5")  # touches are taken 0.4 s after the first reading
+        for n, to_world in nodes(p.dump()):
+            if n.get("tag") == 30 + spoken and n["visible"]:
+                x, y = centre(n, to_world)
+                p.ok(f"tap {x:.0f} {y:.0f}")
+                break
+    return False
+
+
+def first_part(browser, site_url, desktop, checks, work):
+    p = PagePlayer(browser)
+    browser.open(f"{site_url}/index.html?script&seed={SEED}&offline&size=1024x768", "!!window.storybook")
+    ready = browser.evaluate("storybook.ready.then(() => 'ready', e => String(e))")
+    if not checks.check("the page starts", ready == "ready", str(ready)):
+        return
+    # A person's first touch lets the page make sound (the app itself takes
+    # only the script's touches here).
+    browser.click(1010, 10)
+    checks.check("a touch starts Web Audio",
+                 browser.wait_for("storybook.audio().state === 'running'", 10),
+                 str(p.audio().get("state")))
+
+    for line in HOME_TO_STORY[:1]:
+        p.ok(line)
+        desktop.ok(line)
+    same, measured = compare(p.shot("home"), desktop.shot("home"), "home", work)
+    checks.check("the home menu looks as on the desktop", same, measured)
+
+    before = len(p.events())
+    for line in HOME_TO_STORY[1:]:
+        p.ok(line)
+        desktop.ok(line)
+    layer = p.layer()
+    checks.check("the book's story entry opens its first page", layer == "ZSMS_one", layer)
+    same, measured = compare(p.shot("story"), desktop.shot("story"), "story", work)
+    checks.check("the story page looks as on the desktop", same, measured)
+
+    opened = [e for e in p.events(before)]
+    start = next((i for i, e in enumerate(opened)
+                  if e.get("ev") == "scene" and "ZSMS_one" in json.dumps(e)), 0)
+    narration = {e["file"] for e in opened[start:] if e.get("ev") == "effect" and "file" in e}
+    started = {os.path.basename(x["path"]) for x in p.audio()["played"]}
+    heard = narration & started
+    checks.check("the story page's narration reaches Web Audio", bool(heard),
+                 f"effects {sorted(narration)}, started {sorted(started)[-10:]}")
+    failed = p.audio()["failed"]
+    checks.check("every sound played so far decodes", not failed, str(failed))
+
+    p.ok("back")
+    p.ok("wait 2")
+    layer = p.layer()
+    checks.check("back leads from the story to its book's menu", layer == "ChooseStoryLayer",
+                 layer)
+
+    p.ok(f"tap {GAME_TWO[0]} {GAME_TWO[1]}")
+    p.ok("wait 2")
+    layer = p.layer()
+    if not checks.check("game two of the book is the bubble game", layer == "OVBubbleScene",
+                        layer):
+        return
+    won = win_bubble_game(p, checks)
+    checks.check("ten right bubbles win the game and bring the brush reward", won)
+    stored = [e.get("key") for e in p.events() if e.get("ev") == "setting" and e.get("value") is True]
+    checks.check("the reward writes brush 5 into the brush store", "keyE" in stored, str(stored))
+    p.ok("wait 6")  # the brush flies into the box, the buttons drop in
+    p.ok(f"tap {REWARD_HOME_BUTTON[0]} {REWARD_HOME_BUTTON[1]}")
+    p.ok("wait 3")
+    p.ok(f"tap {MENU_BACK_BUTTON[0]} {MENU_BACK_BUTTON[1]}")
+    p.ok("wait 3")
+    p.ok(f"tap {BOX_BUTTON[0]} {BOX_BUTTON[1]}")
+    p.ok("wait 10")  # the first visit's introduction
+    layer = p.layer()
+    checks.check("the box button opens the canvas", layer == "OVCanvasScene", layer)
+    shown = frames(p.dump())
+    checks.check("the canvas offers the won brush", "brushS5.png" in shown and
+                 "shadow5.png" not in shown, str(shown[:40]))
+    browser.evaluate("storybook.sync()")
+
+
+def wait_for_target(browser, timeout=5):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        targets = browser.targets()
+        if len(targets) > 1:
+            return targets
+        time.sleep(0.1)
+    return browser.targets()
+
+
+def second_part(browser, site_url, checks, work):
+    """A reload: the brush is still unlocked; the page's own server answers
+    the recommendation; the largest seed parses."""
+    p = PagePlayer(browser)
+    browser.open(f"{site_url}/index.html?script&seed={LARGEST_SEED}&size=1024x768",
+                 "!!window.storybook")
+    ready = browser.evaluate("storybook.ready.then(() => 'ready', e => String(e))")
+    if not checks.check("the page starts again", ready == "ready", str(ready)):
+        return
+    logs = [e.get("text", "") for e in p.events() if e.get("ev") == "log"]
+    checks.check(f"the seed {LARGEST_SEED} parses",
+                 f"page: random source seeded with {LARGEST_SEED}" in logs, str(logs[:5]))
+    p.ok("net")
+    answers = {e.get("tag"): e for e in p.events() if e.get("ev") == "http-answer"}
+    checks.check("the recommendation and its picture are fetched",
+                 answers.get("recommendlist", {}).get("ok") and
+                 answers.get("RecommendImg.jpg", {}).get("ok"), str(answers))
+    # Now online: the tile comes in a second after the home menu; a tap on it
+    # hands the download to the page, which opens the app's address.
+    p.ok("wait 2")
+    tile = [(n, w) for n, w in nodes(p.dump()) if n.get("tag") == TILE_TAG and n["visible"]]
+    if checks.check("the recommended app's tile comes in", bool(tile)):
+        x, y = centre(*tile[0])
+        p.ok(f"tap {x:.0f} {y:.0f}")
+        before = len(p.events())
+        p.ok("wait 1")  # it flies off, then hands the download over
+        download = [t for t in wait_for_target(browser) if t.get("url", "").endswith("/demo/app.apk")]
+        checks.check("a tap on the tile opens the app's download address", bool(download),
+                     str([t.get("url") for t in browser.targets()]))
+        # The new tab hid the page: the app went to the background. Back to it.
+        for t in download:
+            browser.close_target(t["id"])
+        browser.wait_for("document.visibilityState === 'visible'", 10)
+        trips = [e.get("ev") for e in p.events(before) if e.get("ev") in ("music-pause", "music-resume")]
+        checks.check("a hidden page is the app in the background, shown again it comes back",
+                     trips == ["music-pause", "music-resume"], str(trips))
+    p.ok("wait 6")
+    p.ok(f"tap {BOX_BUTTON[0]} {BOX_BUTTON[1]}")
+    p.ok("wait 2")
+    layer = p.layer()
+    checks.check("after a reload the box button opens the canvas", layer == "OVCanvasScene", layer)
+    shown = frames(p.dump())
+    checks.check("after a reload the won brush is still there", "brushS5.png" in shown and
+                 "shadow5.png" not in shown, str(shown[:40]))
+
+    # The camera, in the tab on the right: the photo is offered as a download.
+    p.ok(f"tap {TAB_HANDLE[0]} {TAB_HANDLE[1]}")
+    p.ok("wait 1")
+    camera = [(n, w) for n, w in nodes(p.dump()) if n.get("frame") == "camera.png"]
+    if checks.check("the canvas's tab opens with its camera", bool(camera)):
+        x, y = centre(*camera[0])
+        p.ok(f"tap {x:.0f} {y:.0f}")
+        p.ok("wait 1")
+        link = browser.evaluate("(document.querySelector('#downloads a') || {}).download || ''")
+        checks.check("the photo is offered as a download", link == "myPicture.png", link)
+
+
+# ---------------------------------------------------------------- the server
+
+SAMPLE_PICTURE = "/demo/recommend.png"
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    """The page's files, and a recommendation answer naming a picture of the pack."""
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(length)
+        if not self.path.startswith("/api/app/resourcelist_ng.json"):
+            self.send_error(404)
+            return
+        base = f"http://{self.headers.get('Host')}"
+        answer = json.dumps({"data": {"resourceList": [{
+            "displayOrder": 1, "original": base + SAMPLE_PICTURE, "action": base + "/demo/app.apk",
+            "title": "Tangram", "subtitle": "org.example.tangram"}]}}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+
+    def do_GET(self):
+        if self.path == SAMPLE_PICTURE:
+            buf = io.BytesIO()
+            Image.new("RGB", (200, 150), (240, 180, 60)).save(buf, "PNG")
+            body = buf.getvalue()
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        super().do_GET()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True, help="the page's folder (build-web/out)")
+    ap.add_argument("--storybook", required=True, help="the desktop program")
+    ap.add_argument("--work", required=True, help="where pictures and logs go")
+    a = ap.parse_args()
+    shutil.rmtree(a.work, ignore_errors=True)
+    os.makedirs(a.work)
+
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=a.site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    site_url = f"http://127.0.0.1:{server.server_address[1]}"
+    print(f"page test: serving {a.site} at {site_url}")
+
+    checks = Checks()
+    started = time.time()
+    browser = desktop = None
+    try:
+        browser = devtools.Browser(1024, 768)
+        desktop = DesktopPlayer(a.storybook, a.work, [])
+        first_part(browser, site_url, desktop, checks, a.work)
+        second_part(browser, site_url, checks, a.work)
+    except Exception:
+        checks.check("the journey runs to its end", False, traceback.format_exc())
+    finally:
+        if browser:
+            with open(os.path.join(a.work, "console.txt"), "w") as f:
+                f.write("\n".join(browser.console))
+            browser.quit()
+        if desktop:
+            desktop.close()
+        server.shutdown()
+    print(f"page test: {time.time() - started:.0f} s; pictures and the page's console in {a.work}")
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
