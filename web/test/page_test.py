@@ -354,6 +354,86 @@ def second_part(browser, site_url, checks, work):
         checks.check("the photo is offered as a download", link == "myPicture.png", link)
 
 
+def third_part(browser, site_url, checks):
+    """A person's input, in a page that runs in real time: a click on the
+    centred book, the back key asking to close, a touch on the toy box."""
+    p = PagePlayer(browser)
+    browser.open(f"{site_url}/index.html?seed={SEED}&offline&size=1024x768", "!!window.storybook")
+    ready = browser.evaluate("storybook.ready.then(() => 'ready', e => String(e))")
+    if not checks.check("the page starts in real time", ready == "ready", str(ready)):
+        return
+    on_screen = lambda x, y: (x, 768 - y)  # design space has its origin bottom-left
+    menu = lambda: [f for f in frames(p.dump()) if f.startswith("mainWord")]
+    overlay = "!document.getElementById('overlay').hidden"
+
+    def press(label):
+        box = browser.evaluate(
+            "(b => b && [b.getBoundingClientRect().x + b.getBoundingClientRect().width / 2,"
+            " b.getBoundingClientRect().y + b.getBoundingClientRect().height / 2])"
+            f"([...document.querySelectorAll('#overlay button')].find(b => b.textContent === '{label}'))")
+        if box:
+            browser.click(*box)
+        return bool(box)
+
+    def layer_becomes(name, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if p.layer() == name:
+                return True
+            time.sleep(0.2)
+        return False
+
+    # Real time runs on: wait for what the screen shows, not for seconds.
+    def placed(at):
+        return any(list(n["position"]) == list(at) for n, _ in nodes(p.dump()))
+
+    def box_button_home():
+        return any(n.get("file") == "boxButton.png" and list(n["position"]) == list(BOX_BUTTON)
+                   for n, _ in nodes(p.dump()))
+
+    browser.wait_for("storybook.trace().some(e => e.ev === 'scene')", 20)
+    # The books take touches once the home menu's entrance is over: until
+    # then a click does nothing, and is tried again.
+    for _ in range(10):
+        browser.click(*on_screen(512, 400))
+        if any(menu() for _ in iter_wait(1)):
+            break
+    opened = any(len(menu()) == 3 and placed(MENU_BACK_BUTTON) for _ in iter_wait(10))
+    checks.check("a click on the centred book opens its menu", opened, str(menu()))
+    time.sleep(0.5)
+
+    browser.key("Escape", "Escape")
+    asked = browser.wait_for(overlay, 5) and "Close the book?" in browser.evaluate(
+        "document.getElementById('overlay').textContent")
+    checks.check("Escape is the back key: the home menu asks whether to close", asked)
+    checks.check("No goes on", press("No") and browser.wait_for("!(" + overlay + ")", 5))
+
+    browser.click(*on_screen(*MENU_BACK_BUTTON))
+    closed_menu = any(not menu() for _ in iter_wait(5))
+    checks.check("a click on the menu's back button closes it", closed_menu, str(menu()))
+    any(box_button_home() for _ in iter_wait(10))
+    time.sleep(0.5)
+    browser.touch(*on_screen(*BOX_BUTTON))
+    checks.check("a touch on the toy box opens the canvas", layer_becomes("OVCanvasScene", 6),
+                 p.layer())
+    was = p.layer()
+    browser.key("Backspace", "Backspace")
+    checks.check("Backspace is the back key: the canvas goes home",
+                 was == "OVCanvasScene" and layer_becomes("ChooseStoryLayer", 6), p.layer())
+    time.sleep(1)
+    browser.key("Escape", "Escape")
+    closed = browser.wait_for(overlay, 5) and press("Yes") and browser.wait_for(
+        "document.getElementById('overlay').textContent.includes('closed')", 5)
+    checks.check("Yes closes the book", closed)
+
+
+def iter_wait(seconds, step=0.2):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        yield
+        time.sleep(step)
+
+
 # ---------------------------------------------------------------- the server
 
 SAMPLE_PICTURE = "/demo/recommend.png"
@@ -418,6 +498,7 @@ def main():
         desktop = DesktopPlayer(a.storybook, a.work, [])
         first_part(browser, site_url, desktop, checks, a.work)
         second_part(browser, site_url, checks, a.work)
+        third_part(browser, site_url, checks)
     except Exception:
         checks.check("the journey runs to its end", False, traceback.format_exc())
     finally:
