@@ -33,14 +33,14 @@ namespace eng::web {
 
 namespace {
 
-constexpr int kTouchId = 0;             // mouse, touch and scripts are one finger
-constexpr double kLongestStep = 0.25;   // after a stall (a hidden tab), don't leap ahead
-constexpr double kSyncEveryMs = 2000;   // how often the writable folder goes to IndexedDB
+constexpr int kTouchId = 0;            // mouse, touch and scripts are one finger
+constexpr double kLongestStep = 0.25;  // after a stall (a hidden tab), don't leap ahead
+constexpr double kSyncEveryMs = 2000;  // how often the writable folder goes to IndexedDB
 
 // The canvas's box on the page, in CSS pixels: [left, top, width, height].
 EM_JS(void, web_canvas_box, (const char* selector, double* out), {
     var c = document.querySelector(UTF8ToString(selector));
-    var r = c ? c.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
+    var r = c ? c.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
     HEAPF64[out >> 3] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
     HEAPF64[(out >> 3) + 2] = r.width;
@@ -145,21 +145,24 @@ PageHost::PageHost(PageOptions options)
     : options_(std::move(options)), java_(options_), runner_(*this) {
     // The page's own answers: a shot is a data URL, the network settles in the
     // page's time (page.js waits for it, then asks).
-    runner_.addCommand("shot", {1, 1, "NAME", [this](host::ScriptRunner&,
-                                                      const host::ScriptRunner::Args& a,
-                                                      host::ScriptRunner::Result& r) {
-                           if (shot(host::safeFileName(a[0]), &r.error)) r.answer = lastShot_;
-                           lastShot_.clear();
-                       }});
-    runner_.addCommand("net", {0, 0, "", [this](host::ScriptRunner&, const host::ScriptRunner::Args&,
-                                               host::ScriptRunner::Result& r) {
-                           if (netSettled()) return;
-                           r.error = "the network did not settle in 10 s (" +
-                                     std::to_string(HttpClient::shared().inFlight()) +
-                                     " in flight)";
-                       }});
-    runner_.addCommand("mute", {0, 0, "", [this](host::ScriptRunner&, const host::ScriptRunner::Args&,
-                                                host::ScriptRunner::Result&) { toggleMute(); }});
+    runner_.addCommand("shot", {1, 1, "NAME",
+                                [this](host::ScriptRunner&, const host::ScriptRunner::Args& a,
+                                       host::ScriptRunner::Result& r) {
+                                    if (shot(host::safeFileName(a[0]), &r.error))
+                                        r.answer = lastShot_;
+                                    lastShot_.clear();
+                                }});
+    runner_.addCommand("net", {0, 0, "",
+                               [this](host::ScriptRunner&, const host::ScriptRunner::Args&,
+                                      host::ScriptRunner::Result& r) {
+                                   if (netSettled()) return;
+                                   r.error = "the network did not settle in 10 s (" +
+                                             std::to_string(HttpClient::shared().inFlight()) +
+                                             " in flight)";
+                               }});
+    runner_.addCommand("mute", {0, 0, "",
+                                [this](host::ScriptRunner&, const host::ScriptRunner::Args&,
+                                       host::ScriptRunner::Result&) { toggleMute(); }});
 }
 
 PageHost::~PageHost() {

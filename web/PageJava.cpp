@@ -55,7 +55,8 @@ PageJava::PageJava(const PageOptions& options) : options_(options) {
                 web_open_address(url.c_str());
         }
         if (m == "sendMSG_UpdateMediaImages") web_offer_download(text.c_str());
-        if (m == "sendMSG_toNetWeixing") log("page: the WeChat page is the phone's; nothing opens here");
+        if (m == "sendMSG_toNetWeixing")
+            log("page: the WeChat page is the phone's; nothing opens here");
     };
 }
 

@@ -109,9 +109,9 @@ bool parsePageOptions(int argc, const char* const* argv, PageOptions* out, std::
             return false;
         }
         if (!s->set(o, value)) {
-            *error = s->name == std::string("open") ? host::unknownScreenMessage(value)
-                                                    : "bad value '" + value + "' for " + s->name +
-                                                          " " + s->arg;
+            *error = s->name == std::string("open")
+                         ? host::unknownScreenMessage(value)
+                         : "bad value '" + value + "' for " + s->name + " " + s->arg;
             return false;
         }
     }

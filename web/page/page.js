@@ -10,6 +10,7 @@
 //   storybook.audio()                        // what Web Audio started, what failed to decode
 //   storybook.java                           // every call the app made to its Java side
 //   storybook.onAnalytics = (id, kind) => …  // analytics events (logged by default)
+//   storybook.readyAfterMs                   // how long the page took to start
 //
 // Settings (index.html?seed=7&script): each becomes an option of the program,
 // which checks them; the page shows what it refuses.
@@ -194,6 +195,7 @@
     }],
     postRun: [function() {
       setStatus('');
+      storybook.readyAfterMs = performance.now();  // since the page was asked for
       resolveReady();
     }],
     setStatus: function(text) {

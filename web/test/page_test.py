@@ -223,6 +223,10 @@ def first_part(browser, site_url, desktop, checks, work):
     ready = browser.evaluate("storybook.ready.then(() => 'ready', e => String(e))")
     if not checks.check("the page starts", ready == "ready", str(ready)):
         return
+    first_run = browser.evaluate("storybook.readyAfterMs")
+    answer = p.command("jump 3")
+    checks.check("a bad line is answered as the headless program answers it",
+                 answer == "error: line 1: unknown command 'jump'", answer)
     # A person's first touch lets the page make sound (the app itself takes
     # only the script's touches here).
     browser.click(1010, 10)
@@ -284,7 +288,21 @@ def first_part(browser, site_url, desktop, checks, work):
     shown = frames(p.dump())
     checks.check("the canvas offers the won brush", "brushS5.png" in shown and
                  "shadow5.png" not in shown, str(shown[:40]))
+    # Up from the strip onto the picture, finger down, moving, lifted.
+    icon = [(n, w) for n, w in nodes(p.dump()) if n.get("frame") == "brushS5.png"]
+    if icon:
+        x, y = centre(*icon[0])
+        p.ok(f"down {x:.0f} {y:.0f}")
+        for step in range(1, 11):
+            p.ok("wait 0.05")
+            p.ok(f"move {x:.0f} {y + step * 30:.0f}")
+        p.ok(f"up {x:.0f} {y + 300:.0f}")
+        p.ok("wait 0.5")
+    stickers = [n for n, _ in nodes(p.dump()) if n.get("frame") == "brush5.png"]
+    checks.check("the won brush is dragged onto the picture as a sticker", bool(stickers),
+                 str(frames(p.dump())[-10:]))
     browser.evaluate("storybook.sync()")
+    print(f"  first run: the page was ready {first_run / 1000:.2f} s after it was asked for")
 
 
 def wait_for_target(browser, timeout=5):
@@ -425,6 +443,8 @@ def third_part(browser, site_url, checks):
     closed = browser.wait_for(overlay, 5) and press("Yes") and browser.wait_for(
         "document.getElementById('overlay').textContent.includes('closed')", 5)
     checks.check("Yes closes the book", closed)
+    checks.check("the photo of the visit before is still in the writable folder",
+                 browser.evaluate("Module.FS.analyzePath('/data/myPicture.png').exists"))
 
 
 def iter_wait(seconds, step=0.2):

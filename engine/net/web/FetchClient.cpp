@@ -211,7 +211,7 @@ void HttpClient::shutdown() {
 // `error` when no HTTP answer came; `body` was allocated with malloc and is
 // taken over here.
 extern "C" EMSCRIPTEN_KEEPALIVE void eng_fetch_done(int id, int status, uint8_t* body, int size,
-                                                   int oversize, const char* error) {
+                                                    int oversize, const char* error) {
     std::unique_ptr<uint8_t, void (*)(void*)> owned(body, &std::free);
     auto it = eng::fetching().find(id);
     if (it == eng::fetching().end()) return;  // cancelled by a shutdown

@@ -1,0 +1,130 @@
+// The sprite benchmark's workload (bench/bench_sprites.cpp) in a web page: N
+// 8x8 sprites from one atlas, each moving back and forth by 16 px and turning
+// 180°/s through a repeating action, stepped by the director and drawn through
+// the scene graph and the renderer onto the page's WebGL canvas.
+//
+// A frame is timed until it is finished: one pixel is read back after the
+// drawing, which waits for the browser's GPU process (SwiftShader when there is
+// no GPU). `tick_ns` is the actions' share per sprite, `draw_ns` the rest;
+// `frame_ms` what a whole frame takes.
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+#include <emscripten/emscripten.h>
+
+#include <vector>
+
+#include "engine/action/Actions.h"
+#include "engine/assets/SpriteFrame.h"
+#include "engine/core/Director.h"
+#include "engine/render/Screen.h"
+#include "engine/render/web/CanvasContext.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kW = 1024, kH = 768, kSheet = 64, kCell = 8;
+constexpr float kDt = 1.0f / 60;
+constexpr float kMove = 16, kHalfPeriod = 0.5f, kTurn = 180;  // px, s, degrees per second
+
+// As the desktop benchmark's: the same sheet, places and cells.
+Ref<Texture> sheet() {
+    std::vector<uint8_t> px(size_t(kSheet) * kSheet * 4);
+    for (int y = 0; y < kSheet; ++y)
+        for (int x = 0; x < kSheet; ++x) {
+            uint8_t* p = &px[(size_t(y) * kSheet + x) * 4];
+            int cell = (y / kCell) * (kSheet / kCell) + x / kCell;
+            p[0] = uint8_t(cell * 53), p[1] = 200, p[2] = uint8_t(cell * 97), p[3] = 255;
+        }
+    return Texture::fromPixels(kSheet, kSheet, std::move(px), "bench sheet");
+}
+
+Vec2 place(int i) {
+    return {float((i * 37) % (kW - 48) + 24), float((i * 53) % (kH - 16) + 8)};
+}
+Rect cellRect(int i) {
+    constexpr int perRow = kSheet / kCell;
+    int c = i % (perRow * perRow);
+    return {float(c % perRow * kCell), float(c / perRow * kCell), kCell, kCell};
+}
+
+Ref<CanvasContext> canvas() {
+    static Ref<CanvasContext> c = [] {
+        Ref<CanvasContext> made = CanvasContext::create("#canvas");
+        if (made) made->setDrawableSize(kW, kH);
+        return made;
+    }();
+    return c;
+}
+
+void finish() {
+    uint8_t px[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+}
+
+void BM_SpritesInPage(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Ref<CanvasContext> ctx = canvas();
+    if (!ctx) {
+        state.SkipWithError("no WebGL in this page");
+        return;
+    }
+    Director& d = Director::shared();
+    d.reset();
+    d.setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
+    Screen screen(ctx);
+    Ref<Texture> tex = sheet();
+    Ref<Scene> scene = Scene::create();
+    for (int i = 0; i < n; ++i) {
+        Rect r = cellRect(i);
+        Ref<Sprite> s = Sprite::createWithFrame(SpriteFrame::make(tex, r, false, {}, r.size, ""));
+        s->setPosition(place(i));
+        s->run(act::forever(act::spawn(act::sequence(act::moveBy(kHalfPeriod, {kMove, 0}),
+                                                     act::moveBy(kHalfPeriod, {-kMove, 0})),
+                                       act::rotateBy(2 * kHalfPeriod, kTurn * 2 * kHalfPeriod))));
+        scene->add(s);
+    }
+    d.runWithScene(scene);
+    d.step(kDt);
+    screen.drawFrame();  // uploads the sheet
+    finish();
+    double total = 0, tick = 0;
+    for (auto _ : state) {
+        double t0 = emscripten_get_now();
+        d.step(kDt);
+        double ticked = emscripten_get_now();
+        screen.drawFrame();
+        finish();
+        double t1 = emscripten_get_now();
+        tick += ticked - t0;
+        total += t1 - t0;
+        state.SetIterationTime((t1 - t0) / 1000);
+    }
+    double perSprite = 1e6 / (double(state.iterations()) * n);  // ms -> ns
+    state.counters["engine_ns"] = total * perSprite;
+    state.counters["tick_ns"] = tick * perSprite;
+    state.counters["draw_ns"] = (total - tick) * perSprite;
+    state.counters["frame_ms"] = total / double(state.iterations());
+    state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
+    d.reset();
+}
+BENCHMARK(BM_SpritesInPage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    EM_ASM({
+        if (Module.benchDone) Module.benchDone();
+    });
+    return 0;
+}
