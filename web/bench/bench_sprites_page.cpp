@@ -5,8 +5,9 @@
 //
 // A frame is timed until it is finished: one pixel is read back after the
 // drawing, which waits for the browser's GPU process (SwiftShader when there is
-// no GPU). `tick_ns` is the actions' share per sprite, `draw_ns` the rest;
-// `frame_ms` what a whole frame takes.
+// no GPU). Per sprite, `tick_ns` is the actions' share, `draw_ns` the rest, and
+// `submit_ns` the page's own part of the frame (until the drawing calls are
+// made, before the wait); `frame_ms` is what a whole frame takes.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <emscripten/emscripten.h>
@@ -90,15 +91,17 @@ void BM_SpritesInPage(benchmark::State& state) {
     d.step(kDt);
     screen.drawFrame();  // uploads the sheet
     finish();
-    double total = 0, tick = 0;
+    double total = 0, tick = 0, submit = 0;
     for (auto _ : state) {
         double t0 = emscripten_get_now();
         d.step(kDt);
         double ticked = emscripten_get_now();
         screen.drawFrame();
+        double drawn = emscripten_get_now();
         finish();
         double t1 = emscripten_get_now();
         tick += ticked - t0;
+        submit += drawn - t0;
         total += t1 - t0;
         state.SetIterationTime((t1 - t0) / 1000);
     }
@@ -106,6 +109,7 @@ void BM_SpritesInPage(benchmark::State& state) {
     state.counters["engine_ns"] = total * perSprite;
     state.counters["tick_ns"] = tick * perSprite;
     state.counters["draw_ns"] = (total - tick) * perSprite;
+    state.counters["submit_ns"] = submit * perSprite;
     state.counters["frame_ms"] = total / double(state.iterations());
     state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
     d.reset();

@@ -24,8 +24,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench", required=True, help="folder with bench_sprites_page.js/.wasm")
     ap.add_argument("--page", required=True, help="bench.html")
-    ap.add_argument("args", nargs="*", help="Google Benchmark options, e.g. --benchmark_filter=/10000")
-    a = ap.parse_args()
+    # Anything else goes to Google Benchmark: --benchmark_filter=/10000 ...
+    a, a.args = ap.parse_known_args()
     site = tempfile.mkdtemp(prefix="storybook-bench-")
     try:
         for f in ("bench_sprites_page.js", "bench_sprites_page.wasm"):
