@@ -128,10 +128,11 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     return EM_FALSE;
 }
 
-// A hidden tab is the phone's background: music paused, timers held.
+// A hidden tab is the phone's background: music paused, timers held. A
+// scripted page goes there only when its script says so (as headless runs).
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
-    self(user)->setBackground(e->hidden != 0);
     if (e->hidden) web_sync();
+    if (!self(user)->options().script) self(user)->setBackground(e->hidden != 0);
     return EM_FALSE;
 }
 

@@ -57,6 +57,7 @@
     failReady = reject;
   });
 
+  var queue = ready;  // the commands, one at a time
   var storybook = {
     ready: ready,
     options: args,
@@ -66,14 +67,18 @@
     },
 
     // One line of a script, answered as `storybook --headless --script -` answers it.
+    // Lines run one after another, in the order they were given.
     command: function(line) {
-      return ready.then(function() {
+      var run = function() {
         var word = String(line).trim().split(/\s+/)[0];
-        return word === 'net' ? settle(10000) : null;
-      }).then(function() {
-        var answer = Module.ccall('web_command', 'string', ['string'], [String(line)]);
-        return Module.syncData().then(function() { return answer; });
-      });
+        return (word === 'net' ? settle(10000) : Promise.resolve()).then(function() {
+          var answer = Module.ccall('web_command', 'string', ['string'], [String(line)]);
+          return Module.syncData().then(function() { return answer; });
+        });
+      };
+      var answer = queue.then(run);
+      queue = answer.catch(function() {});
+      return answer;
     },
 
     // The trace's events from the `from`th on, as objects.

@@ -339,18 +339,13 @@ def second_part(browser, site_url, checks, work):
     if checks.check("the recommended app's tile comes in", bool(tile)):
         x, y = centre(*tile[0])
         p.ok(f"tap {x:.0f} {y:.0f}")
-        before = len(p.events())
         p.ok("wait 1")  # it flies off, then hands the download over
         download = [t for t in wait_for_target(browser) if t.get("url", "").endswith("/demo/app.apk")]
         checks.check("a tap on the tile opens the app's download address", bool(download),
                      str([t.get("url") for t in browser.targets()]))
-        # The new tab hid the page: the app went to the background. Back to it.
         for t in download:
             browser.close_target(t["id"])
         browser.wait_for("document.visibilityState === 'visible'", 10)
-        trips = [e.get("ev") for e in p.events(before) if e.get("ev") in ("music-pause", "music-resume")]
-        checks.check("a hidden page is the app in the background, shown again it comes back",
-                     trips == ["music-pause", "music-resume"], str(trips))
     p.ok("wait 6")
     p.ok(f"tap {BOX_BUTTON[0]} {BOX_BUTTON[1]}")
     p.ok("wait 2")
@@ -434,6 +429,17 @@ def third_part(browser, site_url, checks):
     browser.touch(*on_screen(*BOX_BUTTON))
     checks.check("a touch on the toy box opens the canvas", layer_becomes("OVCanvasScene", 6),
                  p.layer())
+    # Another tab in front hides the page: the app goes to the background,
+    # and comes back when the page is shown again.
+    before = len(p.events())
+    other = browser.call("Target.createTarget", url="about:blank")["targetId"]
+    hidden = browser.wait_for("document.visibilityState === 'hidden'", 5)
+    browser.close_target(other)
+    browser.wait_for("document.visibilityState === 'visible'", 5)
+    trips = [e.get("ev") for e in p.events(before) if e.get("ev") in ("music-pause", "music-resume")]
+    checks.check("a hidden page is the app in the background, shown again it comes back",
+                 hidden and trips == ["music-pause", "music-resume"], f"hidden {hidden}, {trips}")
+
     was = p.layer()
     browser.key("Backspace", "Backspace")
     checks.check("Backspace is the back key: the canvas goes home",
