@@ -68,7 +68,8 @@ def attach_sentences(pictures, atlases, sounds):
     by_strip = {}
     for s in sounds:
         if s["kind"] == "narration" and s.get("strip"):
-            by_strip.setdefault(s["strip"], []).append({"text": s["text"], "pinyin": s["pinyin"]})
+            by_strip.setdefault(s["strip"], []).append({"text": s["text"], "pinyin": s["pinyin"],
+                                                        "words": word_spans(s["text"])})
     strips = [p for p in pictures if p["role"] == "strip"]
     strips += [f for a in atlases for f in a["frames"] if f["role"] == "strip"]
     named = {p["name"] for p in strips}
@@ -79,3 +80,19 @@ def attach_sentences(pictures, atlases, sounds):
     for p in strips:
         if p["name"] in by_strip:
             p["sentences"] = by_strip[p["name"]]
+
+
+def word_spans(text):
+    """The words of a sentence as [first, end) spans of its Chinese characters, so a
+    strip breaks its rows between words only (never inside 河蚌)."""
+    import logging
+
+    import jieba
+    jieba.setLogLevel(logging.WARNING)
+    spans, k = [], 0
+    for token in jieba.cut(text):
+        n = len(HAN.findall(token))
+        if n:
+            spans.append([k, k + n])
+            k += n
+    return spans

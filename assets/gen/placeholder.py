@@ -232,6 +232,8 @@ def _levels(draw, w, h, highlight):
                 fit_text(draw, str(k + 1), box, (255, 255, 255), stroke=(60, 60, 60))
 
 
+INK = (61, 43, 31)  # the drawings' outline colour
+STRIP_PAPER = (255, 244, 220)
 DECORATION_ROLES = ("prop", "plant", "foreground", "light")
 
 
@@ -241,7 +243,9 @@ def draw_picture(item):
     seed = name_hash(item["name"]) + int(item.get("seed", 0))
     frame_no = int(item.get("index", 0))
     colour = _colour_for(item)
-    label = item.get("label", "")
+    # A label says what a picture is for the people who keep the manifest; it is never
+    # drawn. Only content is: a card's characters, a strip's sentences.
+    label = ""
     chars = item.get("chars", "")
     dark = (50, 40, 40)
 
@@ -381,12 +385,20 @@ def draw_picture(item):
     elif role == "silhouette":
         _rounded(d, box, fill=(110, 110, 120, 200))
         fit_text(d, "?", (x0, y0, x1, y1 - bh * 0.2), (230, 230, 230))
-    elif role in ("strip", "title", "banner"):
+    elif role == "strip":
+        # The book's sentence strip: cream paper in an ink line, as the drawings are outlined.
+        line = 4
+        _rounded(d, (line / 2, line / 2, w - line / 2 - 1, h - line / 2 - 1), fill=STRIP_PAPER, outline=INK,
+                 width=line, radius=int(min(22, h * 0.3)))
+        inner = (line + w * 0.025, line + 2, w - line - w * 0.025, h - line - 2)
+        if item.get("sentences"):
+            draw_sentences(d, item["sentences"], inner, item["name"])
+        elif chars:
+            fit_text(d, chars, inner, INK, max_size=int(h * 0.6))
+    elif role in ("title", "banner"):
         fill = colour
         _rounded(d, box, fill=fill, outline=_darker(fill, 0.75), width=max(2, h // 24), radius=int(bh * 0.35))
-        if item.get("sentences"):
-            draw_sentences(d, item["sentences"], (x0 + bw * 0.04, y0 + bh * 0.06, x1 - bw * 0.04, y1 - bh * 0.06))
-        elif chars:
+        if chars:
             fit_text(d, chars, (x0 + bw * 0.05, y0 + bh * 0.08, x1 - bw * 0.05, y0 + bh * 0.6),
                      (190, 40, 40))
             fit_text(d, label, (x0 + bw * 0.08, y0 + bh * 0.62, x1 - bw * 0.08, y1 - bh * 0.08), dark)
@@ -474,8 +486,4 @@ def draw_picture(item):
         if text and min(bw, bh) >= 24:
             lb = _label_box(bb, 0.56 if role in ("mascot", "monster", "character", "ladybug") else 0.15)
             fit_text(d, text, lb, (255, 255, 255), stroke=_darker(fill, 0.55), max_size=int(bh * 0.3))
-        if frame_no and role in ("mascot", "monster", "character") and min(bw, bh) >= 60 \
-                and not item.get("mirrored"):
-            fit_text(d, str(frame_no), (x1 - bw * 0.22, y0 + bh * 0.02, x1 - bw * 0.02, y0 + bh * 0.16),
-                     (255, 255, 255), stroke=(80, 80, 80))
     return img
