@@ -186,12 +186,14 @@ def generate(manifest_dir, out_dir, jobs, stamp=None, art_dirs=(art.OWN_ART,)):
     atomic_write_bytes(os.path.join(out_dir, ART_REPORT),
                        json.dumps(sources, ensure_ascii=False, indent=1, sort_keys=True).encode("utf-8"))
     atomic_write_bytes(os.path.join(out_dir, ART_LICENCE), art.licence_text(sources).encode("utf-8"))
-    placeholders = sum(1 for r in sources.values() if r["source"] == "placeholder")
+    kinds = [r["source"] for r in sources.values()]
+    placeholders, texts = kinds.count("placeholder"), kinds.count("text")
     if stamp:
         atomic_write_bytes(stamp, f"{time.strftime('%Y-%m-%d %H:%M:%S')} {len(results)} assets\n".encode())
     made = len(todo)
     log(f"{len(results)} assets in {out_dir} ({made} made, {len(tasks) - made} unchanged) "
-        f"in {time.time() - started:.1f} s; {len(sources) - placeholders} of {len(sources)} pictures drawn")
+        f"in {time.time() - started:.1f} s; pictures: {len(sources) - placeholders - texts} drawn, "
+        f"{texts} text, {placeholders} placeholders")
     return index
 
 

@@ -168,9 +168,15 @@ def attach(manifest, art_dirs):
     return report
 
 
+def is_text(item):
+    """A picture whose content is its text, which the generator sets: sentence strips,
+    word cards and character tiles."""
+    return item["role"] in ("strip", "word", "card") or (item["role"] == "cardface" and bool(item.get("chars")))
+
+
 def _describe(src, item):
     if not src:
-        return {"source": "placeholder", "role": item["role"]}
+        return {"source": "text" if is_text(item) else "placeholder", "role": item["role"]}
     if not src["own"]:
         return {"source": "app maker", "file": src["path"], "role": item["role"]}
     rel = os.path.relpath(src["path"], OWN_ART)
