@@ -122,7 +122,7 @@ def _read_folder(folder, names, own, ids_cache):
                 found.setdefault("_unknown", []).append(f"{mapping_path}: {name}")
                 continue
             found[name] = {"kind": "drawing", "path": svg, "entry": entry, "sha1": _sha1(svg),
-                           "own": own, "origin": origins.get(entry["svg"])}
+                           "own": own, "origin": origins.get(entry["svg"]), "set": os.path.basename(folder)}
     stems = names["_stems"]
     for file in sorted(os.listdir(folder)):
         path = os.path.join(folder, file)
@@ -147,7 +147,7 @@ def attach(manifest, art_dirs):
     for name in names:
         stems.setdefault(os.path.splitext(name)[0], []).append(name)
     names["_stems"] = stems
-    sources, unknown, ids_cache = {}, [], {}
+    sources, unknown, ids_cache = {}, [], {}  # name -> every source found for it, in order
     for k, top in enumerate(art_dirs):
         if not os.path.isdir(top):
             raise ManifestError(f"art folder {top} is not a folder")
@@ -156,15 +156,22 @@ def attach(manifest, art_dirs):
             dirs.sort()
             found = _read_folder(folder, names, own, ids_cache)
             unknown += found.pop("_unknown", [])
-            sources.update(found)
+            for name, src in found.items():
+                sources.setdefault(name, []).append(src)
     if unknown:
         log(f"art: {len(unknown)} picture(s) not in this manifest were left out (first: {unknown[0]})")
     report = {}
+    groups_of = {}
+    for i in items:
+        groups_of.setdefault(i["name"], set()).add(i["group"])
+    shared = {n for n, g in groups_of.items() if len(g) > 1}
     for item in items:
-        src = sources.get(item["name"])
+        src = _choose(sources.get(item["name"], []), item["group"])
         if src:
-            item["art"] = {k: v for k, v in src.items() if k != "own"}
-        report[item["name"]] = _describe(src, item)
+            item["art"] = {k: v for k, v in src.items() if k not in ("own", "set")}
+        # A name two groups share (a file and a frame) is told apart by its group.
+        key = f"{item['group']}/{item['name']}" if item["name"] in shared else item["name"]
+        report[key] = _describe(src, item)
     return report
 
 
@@ -172,6 +179,15 @@ def is_text(item):
     """A picture whose content is its text, which the generator sets: sentence strips,
     word cards and character tiles."""
     return item["role"] in ("strip", "word", "card") or (item["role"] == "cardface" and bool(item.get("chars")))
+
+
+def _choose(candidates, group):
+    """The last source meant for the item's group: a drawing of that group's folder, or a
+    loose file; a frame and a file may share a name in two groups (star.png)."""
+    for src in reversed(candidates):
+        if src.get("set") in (None, group):
+            return src
+    return candidates[-1] if candidates else None
 
 
 def _describe(src, item):
