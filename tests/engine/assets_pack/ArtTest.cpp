@@ -3,7 +3,7 @@
 // that is not there stops the generator and names it.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,18 +50,18 @@ class Art : public Generator {
     }
     // A frame of the atlas, cut from its sheet where the property list puts it.
     Rgba frame(const std::string& name) {
-        std::smatch m;
-        const std::string plist = read("tiny.plist");
-        const std::regex where("<key>" + name + R"(</key>\s*<dict>\s*<key>frame</key>\s*<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\})");
         Rgba out;
-        if (!std::regex_search(plist, m, where)) {
+        const std::string plist = read("tiny.plist");
+        size_t at = plist.find("<key>" + name + "</key>");
+        at = at == std::string::npos ? at : plist.find("<key>frame</key>", at);
+        at = at == std::string::npos ? at : plist.find("<string>", at);
+        int x = 0, y = 0;
+        if (at == std::string::npos ||
+            std::sscanf(plist.c_str() + at, "<string>{{%d,%d},{%d,%d}}", &x, &y, &out.w, &out.h) != 4) {
             ADD_FAILURE() << name << " not in tiny.plist";
             return out;
         }
         Rgba sheet = decode("tiny.png");
-        int x = std::stoi(m[1]), y = std::stoi(m[2]);
-        out.w = std::stoi(m[3]);
-        out.h = std::stoi(m[4]);
         for (int r = 0; r < out.h; ++r)
             for (int c = 0; c < out.w; ++c) out.px.insert(out.px.end(), sheet.at(x + c, y + r), sheet.at(x + c, y + r) + 4);
         return out;
