@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (fuzz::quiet(), true);
     (void)ready;
     std::vector<uint8_t> file;
-    if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
-        file.assign(kSignature, kSignature + 8);
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) file.assign(kSignature, kSignature + 8);
     file.insert(file.end(), data, data + size);
 
     int w = 0, h = 0;

@@ -46,13 +46,14 @@ void Files::setWritableDir(const std::string& dir) {
     // time, and the Java side gets the full paths it needs.
     writable_ = dir.empty() ? dir : fs::absolute(dir, ec).lexically_normal().string();
     if (ec) {
-        log("files: cannot make %s absolute: %s", dir.c_str(), ec.message().c_str());
+        logWarning("files: cannot make %s absolute: %s", dir.c_str(), ec.message().c_str());
         writable_ = dir;
     }
     if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     if (!writable_.empty()) fs::create_directories(writable_, ec);
     if (ec)
-        log("files: cannot create writable dir %s: %s", writable_.c_str(), ec.message().c_str());
+        logWarning("files: cannot create writable dir %s: %s", writable_.c_str(),
+                   ec.message().c_str());
     // Whatever a killed writer of any of our files left there goes now.
     if (int n = writable_.empty() ? 0 : removeStaleTempsIn(writable_); n > 0)
         log("files: removed %d temp file(s) left by an earlier run in %s", n, writable_.c_str());
@@ -85,7 +86,7 @@ std::optional<std::vector<uint8_t>> Files::read(const std::string& name) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log("files: cannot open %s", path.c_str());
+        logWarning("files: cannot open %s", path.c_str());
         noteMiss(name);
         return std::nullopt;
     }
@@ -103,7 +104,7 @@ std::optional<std::string> Files::readText(const std::string& name) {
 void Files::noteMiss(const std::string& what) {
     ++misses_;
     missed_.push_back(what);
-    log("files: missing asset \"%s\"", what.c_str());
+    logWarning("files: missing asset \"%s\"", what.c_str());
 }
 
 void Files::resetMisses() {
@@ -115,7 +116,7 @@ bool Files::write(const std::string& path, const void* data, size_t size) {
     std::string full = !path.empty() && path.front() == '/' ? path : writable_ + path;
     std::string error;
     bool ok = writeFileAtomic(full, data, size, &error);
-    if (!ok) log("files: cannot write %s: %s", full.c_str(), error.c_str());
+    if (!ok) logWarning("files: cannot write %s: %s", full.c_str(), error.c_str());
     Json::Value f(Json::objectValue);
     f["path"] = full;
     f["bytes"] = Json::UInt64(ok ? size : 0);
@@ -137,7 +138,8 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     int fd = ::open(tmp.c_str(), flags, 0644);
     // Only a process that had our pid before can have left this name: it is stale.
-    if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0)
+        fd = ::open(tmp.c_str(), flags, 0644);
     if (fd < 0) return fail("open");
     // Held until the temp is renamed or removed: how a cleaner tells a live
     // writer from a dead one whose pid has been given to another process.

@@ -128,7 +128,7 @@ void Settings::ensureLoaded() {
     if (loaded_) return;
     if (!fixedPath_) {
         const std::string& dir = Files::shared().writableDir();
-        if (dir.empty()) log("settings: no writable directory set; using ./%s", kFileName);
+        if (dir.empty()) logWarning("settings: no writable directory set; using ./%s", kFileName);
         path_ = dir + kFileName;
     }
     loaded_ = true;
@@ -147,7 +147,8 @@ void Settings::load() {
             // The child's brushes may all be in it: leave it be, say so once.
             blocked_ = true;
             blockedWhy_ = error;
-            log("settings: %s cannot be read (%s); it is left as it is and nothing is written "
+            logWarning(
+                "settings: %s cannot be read (%s); it is left as it is and nothing is written "
                 "over it while it cannot be read; playing on with the defaults",
                 path_.c_str(), error.c_str());
             return;
@@ -205,13 +206,14 @@ void Settings::moveAside(const std::string& why) {
     std::string aside = path_ + ".damaged-" + std::to_string(next);
     fs::rename(path_, aside, ec);
     if (ec) {
-        log("settings: %s is unusable (%s) and could not be moved aside: %s; starting from "
+        logWarning(
+            "settings: %s is unusable (%s) and could not be moved aside: %s; starting from "
             "defaults",
             path_.c_str(), why.c_str(), ec.message().c_str());
         return;
     }
-    log("settings: %s is unusable (%s); moved to %s, starting from defaults", path_.c_str(),
-        why.c_str(), aside.c_str());
+    logWarning("settings: %s is unusable (%s); moved to %s, starting from defaults", path_.c_str(),
+               why.c_str(), aside.c_str());
     for (long n : copies) {
         if (n > next - kDamagedKept) continue;
         std::error_code rm;
@@ -320,7 +322,7 @@ uint64_t Settings::ask(std::string* refusal) {
         try {
             writer_ = std::thread(&Settings::writerLoop, this);
         } catch (const std::system_error& e) {
-            log("settings: no writer thread (%s); writing on the caller's", e.what());
+            logWarning("settings: no writer thread (%s); writing on the caller's", e.what());
         }
     }
     if (writer_.joinable()) {
@@ -330,7 +332,7 @@ uint64_t Settings::ask(std::string* refusal) {
     // No thread (the process is ending): write here, in order.
     std::string error;
     bool ok = writeFileAtomic(pendingPath_, pendingText_.data(), pendingText_.size(), &error);
-    if (!ok) log("settings: cannot write %s: %s", pendingPath_.c_str(), error.c_str());
+    if (!ok) logWarning("settings: cannot write %s: %s", pendingPath_.c_str(), error.c_str());
     hasPending_ = false;
     written_ = generation;
     lastOk_ = ok;
@@ -352,7 +354,7 @@ void Settings::writerLoop() {
         if (hook) hook();
         std::string error;
         bool ok = writeFileAtomic(path, text.data(), text.size(), &error);
-        if (!ok) log("settings: cannot write %s: %s", path.c_str(), error.c_str());
+        if (!ok) logWarning("settings: cannot write %s: %s", path.c_str(), error.c_str());
         w.lock();
         written_ = generation;
         lastOk_ = ok;

@@ -1,10 +1,10 @@
 // The storybook program, run headless as a child process: scripts, shots,
 // dumps, the trace, bad lines and the interactive mode; and its command line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -173,6 +173,20 @@ TEST_F(Program, BadLinesStopTheRunAndNameTheirLine) {
     EXPECT_NE(missing.err().find("cannot read the script"), std::string::npos);
 }
 
+// A script's error is said once, with --verbose as without.
+TEST_F(Program, AScriptsErrorIsPrintedOnce) {
+    for (bool verbose : {false, true}) {
+        std::vector<std::string> a = args(scriptFile("wait 0.1\njump 3 4\n"));
+        if (verbose) a.push_back("--verbose");
+        Child c(a);
+        EXPECT_EQ(c.finish(), 1);
+        const std::string error = "line 2: unknown command 'jump'";
+        size_t first = c.err().find(error);
+        ASSERT_NE(first, std::string::npos) << c.err();
+        EXPECT_EQ(c.err().find(error, first + 1), std::string::npos) << verbose << c.err();
+    }
+}
+
 TEST_F(Program, AFolderForAScriptOrAnUnusableDataFolderFailsTheRun) {
     Child folder(args(dir.string()));
     EXPECT_NE(folder.finish(), 0);
@@ -231,10 +245,11 @@ TEST(Options, HelpListsEveryOptionWithItsDefault) {
     Child c({STORYBOOK_BIN, "--help"});
     ASSERT_EQ(c.finish(), 0);
     std::string help = c.out();
-    for (const char* o : {"--headless", "--script FILE", "--shots DIR", "--trace FILE", "--seed N",
-                          "--data DIR", "--assets DIR", "--size WxH", "--frames N", "--open NAME",
-                          "--list-screens", "--record FILE", "--fullscreen", "step S [N]",
-                          "open NAME", "background", "F11", "--help"})
+    for (const char* o :
+         {"--headless",     "--script FILE", "--shots DIR",  "--trace FILE", "--seed N",
+          "--data DIR",     "--assets DIR",  "--size WxH",   "--frames N",   "--open NAME",
+          "--list-screens", "--record FILE", "--fullscreen", "step S [N]",   "--stretch",
+          "--verbose",      "open NAME",     "background",   "F11",          "--help"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_NE(help.find(defaultAssetDir()), std::string::npos);
     EXPECT_NE(help.find("local/share/storybook"), std::string::npos);

@@ -25,7 +25,7 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     }
     int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
     int got = Mix_Init(wanted);
-    if ((got & wanted) != wanted) log("audio: some decoders missing: %s", Mix_GetError());
+    if ((got & wanted) != wanted) logWarning("audio: some decoders missing: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         *why = std::string("cannot open the audio device: ") + Mix_GetError();
         Mix_Quit();
@@ -53,7 +53,7 @@ Mix_Music* SdlMixerDriver::music(const std::string& path) {
     if (it != musics_.end()) return it->second;
     Mix_Music* m = Mix_LoadMUS(path.c_str());
     if (!m) {
-        log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     musics_[path] = m;
@@ -65,7 +65,7 @@ Mix_Chunk* SdlMixerDriver::chunk(const std::string& path) {
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
     if (!c) {
-        log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     chunks_[path] = c;
@@ -76,7 +76,7 @@ bool SdlMixerDriver::playMusic(const std::string& path, bool loop) {
     Mix_Music* m = music(path);
     if (!m) return false;
     if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
-        log("audio: cannot play %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot play %s: %s", path.c_str(), Mix_GetError());
         return false;
     }
     return true;
@@ -106,7 +106,7 @@ unsigned SdlMixerDriver::playEffect(const std::string& path, bool loop) {
     if (!c) return 0;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 || channel >= kChannels) {
-        log("audio: no free channel for %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: no free channel for %s: %s", path.c_str(), Mix_GetError());
         return 0;
     }
     Mix_Volume(channel, effectsVolume_);

@@ -81,8 +81,8 @@ TEST_F(WritableDirTest, SettingTheFolderClearsEveryFilesLeftoverTempsButNotAWrit
         {"myPicture.png.tmp." + gone + ".3", false, false, false},  // its writer is gone
         {"myPicture.png.tmp." + live + ".4", true, false, false},   // its pid was reused
         {"settings.json.tmp." + live, true, false, false},
-        {"myPicture.png.tmp." + live + ".5", false, false, true},   // being made this instant
-        {"myPicture.png.tmp." + gone + ".6", true, true, true},     // a writer holds it
+        {"myPicture.png.tmp." + live + ".5", false, false, true},  // being made this instant
+        {"myPicture.png.tmp." + gone + ".6", true, true, true},    // a writer holds it
         {"myPicture.png", true, false, true},
         {"notes.tmp.", true, false, true},
         {"notes.tmp.12x", true, false, true},

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <cmath>
 #include <thread>
 
 #include <sys/stat.h>
