@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "engine/audio/Limiter.h"
 #include "engine/base/Log.h"
 
 namespace eng {
@@ -26,7 +27,11 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
     int got = Mix_Init(wanted);
     if ((got & wanted) != wanted) logWarning("audio: some decoders missing: %s", Mix_GetError());
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // Mixed in floats, which SDL adds up without clipping, and limited below
+    // full scale after the mix; SDL converts to what the device takes.
+    if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+        0) {
         *why = std::string("cannot open the audio device: ") + Mix_GetError();
         Mix_Quit();
         if (d->ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -35,10 +40,26 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     }
     Mix_AllocateChannels(kChannels);
     d->channelIds_.assign(kChannels, 0);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
+        d->limiter_ = std::make_unique<Limiter>(rate, channels);
+        Mix_SetPostMix(
+            [](void* limiter, Uint8* stream, int bytes) {
+                auto* l = static_cast<Limiter*>(limiter);
+                l->process(reinterpret_cast<float*>(stream),
+                           size_t(bytes) / sizeof(float) / size_t(l->channels()));
+            },
+            d->limiter_.get());
+    } else {
+        logWarning("audio: the mixer did not get floats (format 0x%x); loud moments may clip",
+                   unsigned(format));
+    }
     return d;
 }
 
 SdlMixerDriver::~SdlMixerDriver() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
