@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "desktop/LogOutput.h"
 #include "desktop/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "engine/assets/Image.h"
@@ -310,4 +311,35 @@ TEST(Options, ShotNamesStayInTheShotsFolder) {
                  {"..", "_.."},
                  {"/", "_"}};
     for (const Case& c : cases) EXPECT_EQ(safeFileName(c.in), c.out) << c.in;
+}
+
+// The log file in the data folder: a repeated line once, with its count at the
+// end; never much over its size, however much is said; the run before kept.
+TEST(LogFile, SaysARepeatedLineOnceAndStaysShort) {
+    fs::path dir = fs::temp_directory_path() / ("storybook-logfile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    {
+        LogOutput out;
+        out.open(dir.string(), false);
+        for (int i = 0; i < 5; ++i) eng::log("files: missing asset \"x.png\"");
+        eng::log("once");
+    }
+    const std::string first = slurp(dir / LogOutput::kFileName);
+    EXPECT_EQ(first,
+              "files: missing asset \"x.png\"\nonce\n(5 times in all) files: missing asset "
+              "\"x.png\"\n");
+    {
+        LogOutput out;
+        out.open(dir.string(), false);
+        for (int i = 0; i < 40000; ++i) eng::log("line %d of a run that says too much", i);
+    }
+    std::string full = slurp(dir / LogOutput::kFileName);
+    EXPECT_LE(full.size(), size_t(LogOutput::kMaxBytes) + 200);
+    EXPECT_NE(full.find("the log is full"), std::string::npos);
+    EXPECT_EQ(slurp(dir / (std::string(LogOutput::kFileName) + ".1")), first);
+    fs::remove_all(dir);
 }
