@@ -34,7 +34,14 @@ bool DesktopApp::launch() {
     java_.install();
     AndroidToolsForNative::nativeisPad(options_.tablet);
     app_ = std::make_unique<StoryApplication>();
-    return app_->launch();
+    if (!app_->launch()) return false;
+    // A phone fills its screen; a desktop window of another shape would stretch
+    // every picture, so it keeps the canvas's aspect with bars unless asked.
+    if (!options_.stretch) {
+        Director& d = Director::shared();
+        d.setDesignResolution(d.designSize(), ResolutionPolicy::ShowAll);
+    }
+    return true;
 }
 
 void DesktopApp::enteredBackground() {
@@ -74,7 +81,7 @@ void DesktopApp::closeDialog() {
                                         nullptr};
         int pressed = 0;
         if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-            log("desktop: no close dialog (%s); the app stays open", SDL_GetError());
+            logWarning("desktop: no close dialog (%s); the app stays open", SDL_GetError());
             pressed = 0;
         }
         close = pressed == 1;

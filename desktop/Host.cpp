@@ -35,6 +35,7 @@ Host::Host(Options options) : options_(std::move(options)) {
 
 Host::~Host() {
     Director& d = Director::shared();
+    if (openHook_) d.removeFrameHook(openHook_);
     recorder_.close();
     d.reset();  // the running scene exits while the screen and trace still exist
     stopApp();
@@ -118,30 +119,52 @@ void Host::start() {
                     "# the close dialog was answered yes: replay with --close-answer yes");
         };
     if (recorder_.recording() && !options_.demo) {
-        if (!settleNetwork(std::chrono::seconds(10))) log("host: the network did not settle");
+        if (!settleNetwork(std::chrono::seconds(10)))
+            logWarning("host: the network did not settle");
         recorder_.command("net");
     }
     if (!options_.open.empty()) {
-        Director& d = Director::shared();
-        openHook_ = d.addFrameHook([this, &d](float) {
-            Scene* s = d.runningScene();
-            if (!s || d.pendingScene() || s->firstLayerName() != "ChooseStoryLayer") return;
-            d.removeFrameHook(openHook_);
-            openHook_ = 0;
-            std::string error;
-            if (!openScreen(options_.open, &error)) log("host: %s", error.c_str());
-        });
+        std::string error;
+        if (!openScreen(options_.open, &error)) logWarning("host: %s", error.c_str());
     }
 }
 
+bool Host::appShown() {
+    // The first scene is the home menu once the movie is over (or the demo's).
+    Director& d = Director::shared();
+    if (!firstSceneShown_ && d.runningScene() && !d.pendingScene()) firstSceneShown_ = true;
+    return firstSceneShown_;
+}
+
 bool Host::openScreen(const std::string& name, std::string* error) {
-    const host::ScreenEntry* screen = host::findScreen(name);
-    if (!screen) {
-        *error = host::unknownScreenMessage(name);
-        return false;
+    host::ScreenChoice choice;
+    if (!host::chooseScreen(name, &choice, error)) return false;
+    if (appShown() && pendingOpens_.empty()) return openNow(name, choice, error);
+    // Before the home menu is up, the app's first scene would replace it: the
+    // screen opens as soon as the home menu is there, whichever line asked.
+    pendingOpens_.push_back(name);
+    if (!openHook_) {
+        Director& d = Director::shared();
+        openHook_ = d.addFrameHook([this, &d](float) {
+            if (!appShown()) return;
+            d.removeFrameHook(openHook_);
+            openHook_ = 0;
+            std::vector<std::string> names = std::move(pendingOpens_);
+            pendingOpens_.clear();
+            for (const std::string& n : names) {
+                host::ScreenChoice c;
+                std::string why;
+                if (!host::chooseScreen(n, &c, &why) || !openNow(n, c, &why))
+                    logWarning("host: %s", why.c_str());
+            }
+        });
     }
+    return true;
+}
+
+bool Host::openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error) {
     recorder_.command("open " + name);
-    if (!host::openScreen(*screen)) {
+    if (!host::openScreen(choice)) {
         *error = "open " + name + ": the screen could not be built";
         return false;
     }
@@ -175,7 +198,7 @@ Screen* Host::screen() {
         HeadlessContext::create({float(options_.width), float(options_.height)});
     if (!ctx) {
         screenFailed_ = true;
-        log("host: no headless GL context; pictures cannot be drawn");
+        logWarning("host: no headless GL context; pictures cannot be drawn");
         return nullptr;
     }
     screen_ = std::make_unique<Screen>(ctx);  // registers itself as the graphics

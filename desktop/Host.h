@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/Options.h"
 #include "desktop/Recorder.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Graphics.h"
+#include "host/ScreenTable.h"
 #include "host/ScriptRunner.h"
 
 namespace eng::desktop {
@@ -27,6 +29,7 @@ class Host : public host::ScriptHost {
     // Opens the sound device and starts the app (its first scene). With --record
     // the network settles first, so a replay sees the same answers at the same
     // frame; with --open the screen replaces the home menu once that is up.
+    // (So does an open command that comes before it.)
     void start();
 
     const Options& options() const { return options_; }
@@ -64,6 +67,9 @@ class Host : public host::ScriptHost {
         bool captureFrame(int* w, int* h, std::vector<uint8_t>* out) override;
     };
     std::string shotPath(const std::string& name, const char* ext) const;
+    // The app's first scene is up (the home menu after the movie).
+    bool appShown();
+    bool openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error);
 
     Options options_;
     std::FILE* trace_ = nullptr;
@@ -72,6 +78,8 @@ class Host : public host::ScriptHost {
     LazyGraphics lazy_;
     Recorder recorder_;
     int openHook_ = 0;
+    std::vector<std::string> pendingOpens_;  // asked before the home menu was up
+    bool firstSceneShown_ = false;
     bool background_ = false;
 };
 

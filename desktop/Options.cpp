@@ -76,8 +76,12 @@ const std::vector<Option>& table() {
          }},
         {"--demo", nullptr, "show the engine demo instead of the app",
          [](Options& o, const std::string&) { return o.demo = true; }},
-        {"--tablet", nullptr, "start as on a tablet: the canvas keeps its aspect",
+        {"--tablet", nullptr, "start as on a tablet (the tablet flag before launch)",
          [](Options& o, const std::string&) { return o.tablet = true; }},
+        {"--stretch", nullptr,
+         "stretch the picture over the whole window, as on a phone (default: keep its aspect, "
+         "with bars)",
+         [](Options& o, const std::string&) { return o.stretch = true; }},
         {"--offline", nullptr, "the Java side reports no network",
          [](Options& o, const std::string&) { return o.offline = true; }},
         {"--installed", "PKG", "the Java side reports package PKG installed (repeatable)",
@@ -126,6 +130,10 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v) { return !(o.record = v).empty(); }},
         {"--fullscreen", nullptr, "window mode: start full screen (F11 toggles)",
          [](Options& o, const std::string&) { return o.fullscreen = true; }},
+        {"--verbose", nullptr,
+         "print every log line (default: warnings and errors; all go to storybook.log in the "
+         "data folder)",
+         [](Options& o, const std::string&) { return o.verbose = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -185,12 +193,13 @@ std::string helpText() {
         if (left.size() < 20) left.resize(20, ' ');
         s += left + " " + t.help + "\n";
     }
-    s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
-         "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
-         "  step S [N]: N frames (1) of S seconds each | open NAME\n"
-         "  shot NAME | dump NAME | dump - | quit\n"
-         "  mute: as the M key | background | foreground: the app leaving and regaining the screen\n"
-         "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
+    s +=
+        "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
+        "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+        "  step S [N]: N frames (1) of S seconds each | open NAME\n"
+        "  shot NAME | dump NAME | dump - | quit\n"
+        "  mute: as the M key | background | foreground: the app leaving and regaining the screen\n"
+        "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
 }
 

@@ -40,6 +40,7 @@ std::string Recorder::header(const Options& o) {
     std::string args = "--seed " + (o.seed ? std::to_string(*o.seed) : std::string("?")) +
                        " --size " + std::to_string(o.width) + "x" + std::to_string(o.height);
     if (o.tablet) args += " --tablet";
+    if (o.stretch) args += " --stretch";
     if (o.offline) args += " --offline";
     for (const std::string& p : o.installed) args += " --installed " + p;
     if (o.movieSeconds > 0) args += " --movie " + exact(float(o.movieSeconds));

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "desktop/Host.h"
+#include "desktop/LogOutput.h"
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
 #include "desktop/Sound.h"
@@ -37,7 +38,8 @@ int runHeadless(Host& host) {
         return 2;
     }
     int status = runner.run(file, std::cout, false);
-    if (status) std::fprintf(stderr, "storybook: %s\n", runner.error().c_str());
+    // The runner logs it too: --verbose has shown that line already.
+    if (status && !o.verbose) std::fprintf(stderr, "storybook: %s\n", runner.error().c_str());
     return status;
 }
 
@@ -58,11 +60,14 @@ int main(int argc, char** argv) {
         std::fputs(eng::host::screenListText().c_str(), stdout);
         return 0;
     }
-    if (!options.open.empty() && !eng::host::findScreen(options.open)) {
-        std::fprintf(stderr, "storybook: %s\n",
-                     eng::host::unknownScreenMessage(options.open).c_str());
+    if (eng::host::ScreenChoice choice;
+        !options.open.empty() && !eng::host::chooseScreen(options.open, &choice, &error)) {
+        std::fprintf(stderr, "storybook: %s\n", error.c_str());
         return 2;
     }
+    // From here the log goes to the data folder, and only its warnings to the terminal.
+    LogOutput logOutput;
+    logOutput.open(options.data.empty() ? defaultDataDir() : options.data, options.verbose);
     // Before the host, so it outlives the app's last request.
     RecServer recServer;
     if (!recServer.start(options, &error)) {

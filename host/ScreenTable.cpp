@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "drawing/OVCanvasScene.h"
+#include "drawing/OVNewBrushScene.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -59,6 +60,13 @@ Ref<Scene> carousel() {
     return ChooseStoryLayer::sceneWithSate(StateCarousel, false);
 }
 
+// The brush reward over a scene of its own, as a won game lays it over its scene.
+Ref<Scene> brushReward(int asked) {
+    Ref<Scene> scene = Scene::create();
+    if (!scene || !OVNewBrushScene::createWithScene(scene.get(), asked)) return {};
+    return scene;
+}
+
 // Book numbers as the home menu counts them.
 constexpr int kHjhw = 1, kZsms = 2, kYbxz = 3, kJdzw = 4;
 
@@ -68,6 +76,8 @@ const std::vector<ScreenEntry> kScreens = {
     {"ChooseStoryLayer",     "home menu: the carousel of story books",          0,     false, carousel},
     {"OVCanvasScene",        "drawing canvas with the brushes won",              0,     true,  OVCanvasScene::scene},
     {"OVParentReadScene",    "reading guide for parents",                        0,     true,  OVParentReadScene::scene},
+    {"OVNewBrushScene",      "brush reward; OVNewBrushScene:N for brush N as a game asks (1..19, 13 if none)",
+                                                                                 0,     false, nullptr, brushReward, 1, 19, 13},
 
     {"NYFirst",              "fox and tiger: title page",                        kHjhw, false, NYFirst::scene},
     {"One_hungryTiger",      "fox and tiger: page 1 (the story entry)",          kHjhw, false, One_hungryTiger::scene},
@@ -185,13 +195,40 @@ std::string screenListText() {
     return text;
 }
 
-bool openScreen(const ScreenEntry& screen) {
+bool chooseScreen(const std::string& text, ScreenChoice* choice, std::string* error) {
+    size_t colon = text.find(':');
+    std::string name = text.substr(0, colon);
+    const ScreenEntry* screen = findScreen(name);
+    if (!screen) {
+        *error = unknownScreenMessage(text);
+        return false;
+    }
+    int number = screen->usual;
+    if (colon != std::string::npos) {
+        std::string digits = text.substr(colon + 1);
+        bool ok = screen->buildWith && !digits.empty() && digits.size() <= 6 &&
+                  digits.find_first_not_of("0123456789") == std::string::npos;
+        number = ok ? std::stoi(digits) : 0;
+        if (!ok || number < screen->least || number > screen->most) {
+            *error = screen->buildWith
+                         ? name + " takes a number " + std::to_string(screen->least) + ".." +
+                               std::to_string(screen->most) + ", not '" + digits + "'"
+                         : name + " takes no number";
+            return false;
+        }
+    }
+    *choice = {screen, number};
+    return true;
+}
+
+bool openScreen(const ScreenChoice& choice) {
+    const ScreenEntry& screen = *choice.screen;
     // The story first: a screen may read it while it is built.
     if (screen.story) StoryApplication::setStory(screen.story);
     if (screen.stopsMusic) Audio::shared().stopMusic();
-    Ref<Scene> scene = screen.build();
+    Ref<Scene> scene = screen.buildWith ? screen.buildWith(choice.number) : screen.build();
     if (!scene) {
-        log("open: the screen %s could not be built", screen.name);
+        logWarning("open: the screen %s could not be built", screen.name);
         return false;
     }
     Director::shared().replaceScene(scene);

@@ -392,12 +392,9 @@ bool PageHost::writeDump(const std::string& name, const std::string&, std::strin
 }
 
 bool PageHost::openScreen(const std::string& name, std::string* error) {
-    const host::ScreenEntry* screen = host::findScreen(name);
-    if (!screen) {
-        *error = host::unknownScreenMessage(name);
-        return false;
-    }
-    if (!host::openScreen(*screen)) {
+    host::ScreenChoice choice;
+    if (!host::chooseScreen(name, &choice, error)) return false;
+    if (!host::openScreen(choice)) {
         *error = "open " + name + ": the screen could not be built";
         return false;
     }

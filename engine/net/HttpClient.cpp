@@ -101,7 +101,7 @@ void HttpClient::startThread() {
     globalInit();
     multi_ = curl_multi_init();
     if (!multi_) {
-        log("http: cannot start libcurl");
+        logWarning("http: cannot start libcurl");
         return;
     }
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 8L);

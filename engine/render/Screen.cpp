@@ -102,17 +102,17 @@ bool Screen::screenshot(const std::string& path) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba, png;
     if (!captureFrame(&w, &h, &rgba)) {
-        log("screen: no frame for '%s'", path.c_str());
+        logWarning("screen: no frame for '%s'", path.c_str());
         return false;
     }
     // The frame is opaque, so its pixels are already straight alpha.
     if (!image::encodePng(w, h, rgba, &png)) {
-        log("screen: cannot encode '%s'", path.c_str());
+        logWarning("screen: cannot encode '%s'", path.c_str());
         return false;
     }
     std::string error;
     if (!writeFileAtomic(path, png.data(), png.size(), &error)) {
-        log("screen: cannot write '%s': %s", path.c_str(), error.c_str());
+        logWarning("screen: cannot write '%s': %s", path.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -134,8 +134,7 @@ bool Screen::offscreenSizeFits(int width, int height) {
 }
 
 bool Screen::renderToTexture(int width, int height, Color4F clear,
-                             const std::function<void(Drawer&)>& content,
-                             Ref<Texture>& picture) {
+                             const std::function<void(Drawer&)>& content, Ref<Texture>& picture) {
     // No GL queries here: each one waits for the driver to catch up.
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         log("screen: bad offscreen size %dx%d", width, height);

@@ -449,7 +449,7 @@ void PublicADS::storeShow(bool allowed) {
     eng::log("################setShowAds  isshow:%d", allowed ? 1 : 0);
     eng::Settings& settings = eng::Settings::shared();
     settings.setBool(kShowKey, allowed);
-    settings.flush();
+    settings.flushLater();  // an HTTP answer is delivered on the drawing thread
 }
 
 bool PublicADS::isShowAds() {
