@@ -70,10 +70,13 @@ const std::vector<Setting>& table() {
          }},
         {"mute", nullptr, "start with music and effects muted (the M key toggles)",
          [](PageOptions& o, const std::string&) { return o.mute = true; }},
-        {"open", "NAME", "once the home menu is up, open the screen of class NAME",
+        {"open", "NAME",
+         "once the home menu is up, open the screen of class NAME (NAME:N for a number)",
          [](PageOptions& o, const std::string& v) {
              o.open = v;
-             return host::findScreen(v) != nullptr;
+             host::ScreenChoice choice;
+             std::string why;
+             return host::chooseScreen(v, &choice, &why);
          }},
     };
     return t;
@@ -109,9 +112,11 @@ bool parsePageOptions(int argc, const char* const* argv, PageOptions* out, std::
             return false;
         }
         if (!s->set(o, value)) {
-            *error = s->name == std::string("open")
-                         ? host::unknownScreenMessage(value)
-                         : "bad value '" + value + "' for " + s->name + " " + s->arg;
+            // A screen's name says what is wrong with it.
+            host::ScreenChoice choice;
+            if (s->name == std::string("open") && !host::chooseScreen(value, &choice, error))
+                return false;
+            *error = "bad value '" + value + "' for " + s->name + " " + s->arg;
             return false;
         }
     }
