@@ -73,7 +73,6 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
-                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:\\u0022\\u5c0f\\u753b\\u5bb6\\u0022,"
                   "\\u0022downurl\\u0022:\\u0022http://example.invalid/a.apk\\u0022,"
                   "\\u0022apppackage\\u0022:\\u0022com.example.app\\u0022}\")",

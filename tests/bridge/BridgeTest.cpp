@@ -52,7 +52,6 @@ TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
                   "sendMSG_ColoseAPPDialog()",
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
-                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:"
                   "\\u0022\\u5c0f\\u753b\\u5bb6\\ud83d\\ude00\\u0022,"

@@ -193,28 +193,20 @@ TEST_F(Launch, TheAndroidSurfaceStartsTheAppOnceAndARecreatedOneIsAnnounced) {
     EXPECT_FALSE(host.hasView());
 }
 
-// The Java side's paths: the asset pack, the writable folder and the CA bundle
-// that https requests trust from then on (a missing one is logged).
-TEST_F(Launch, TheAndroidPathsReachTheFilesAndTheHttpClient) {
+// The Java side's paths: the asset pack and the writable folder; an empty one
+// leaves the engine's as it was.
+TEST_F(Launch, TheAndroidPathsReachTheFiles) {
     eng::Files& files = eng::Files::shared();
     const auto searchPaths = files.searchPaths();
     const std::string writable = files.writableDir();
     android::AndroidHost& host = android::AndroidHost::shared();
 
-    host.setPaths(STORYBOOK_ASSET_DIR, writable, STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
+    host.setPaths(STORYBOOK_ASSET_DIR, writable);
     EXPECT_EQ(files.searchPaths(), std::vector<std::string>{STORYBOOK_ASSET_DIR});
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(),
-              STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
-    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 0);
-
-    host.setPaths(STORYBOOK_ASSET_DIR, writable, "/no/such/ca.pem");
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "/no/such/ca.pem");
-    EXPECT_EQ(logged(events("log"),
-                     "android: CA bundle '/no/such/ca.pem' is not a file; https answers will fail"),
-              1);
-    host.setPaths("", "", "");
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "");
-    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 1);
+    EXPECT_EQ(files.writableDir(), writable);
+    host.setPaths("", "");
+    EXPECT_EQ(files.searchPaths(), std::vector<std::string>{STORYBOOK_ASSET_DIR});
+    EXPECT_EQ(files.writableDir(), writable);
     files.setSearchPaths(searchPaths);
 }
 
