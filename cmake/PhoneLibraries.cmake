@@ -10,9 +10,12 @@
 
 # storybook_find_library(TARGET [PLATFORM] HEADERS h... [SUFFIXES dir...] NAMES lib...
 #                        [LINKS target...])   PLATFORM: a library the phone itself has
+# STORYBOOK_PHONE_SHARED_DEPS takes shared libraries instead, for a pass that
+# only compiles against the host's libraries.
+option(STORYBOOK_PHONE_SHARED_DEPS "Phone: take the dependencies' shared libraries (compile checks only)" OFF)
 function(storybook_find_library target)
   cmake_parse_arguments(F "PLATFORM" "" "HEADERS;SUFFIXES;NAMES;LINKS" ${ARGN})
-  if(STORYBOOK_PHONE AND NOT F_PLATFORM)
+  if(STORYBOOK_PHONE AND NOT STORYBOOK_PHONE_SHARED_DEPS AND NOT F_PLATFORM)
     list(TRANSFORM F_NAMES REPLACE "(.+)" "lib\\1.a")
   endif()
   string(MAKE_C_IDENTIFIER ${target} id)
@@ -48,7 +51,7 @@ storybook_find_library(storybook::png HEADERS png.h NAMES png16 png LINKS storyb
 storybook_find_library(storybook::deflate HEADERS libdeflate.h NAMES deflate)
 # libjpeg keeps jconfig.h apart from jpeglib.h on multiarch systems.
 storybook_find_library(storybook::jpeg HEADERS jpeglib.h jconfig.h NAMES jpeg)
-if(STORYBOOK_PHONE)
+if(STORYBOOK_PHONE AND NOT STORYBOOK_PHONE_SHARED_DEPS)
   # A static FreeType needs what it was built with; Debian's, for one, brings
   # brotli and bzip2 along. Those found are linked; one missing fails the link.
   set(freetype_links storybook::png storybook::zlib)
@@ -62,6 +65,8 @@ if(STORYBOOK_PHONE)
                          LINKS ${freetype_links})
 else()
   storybook_find_library(storybook::freetype HEADERS ft2build.h SUFFIXES freetype2 NAMES freetype)
+endif()
+if(NOT STORYBOOK_PHONE)
   # The phone's HTTP goes through its Java side instead.
   storybook_find_library(storybook::curl HEADERS curl/curl.h NAMES curl)
 endif()
