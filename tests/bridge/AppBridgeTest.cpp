@@ -26,7 +26,7 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
     fs::create_directories(writable);
     bridge::ChildRun run =
         bridge::runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
-                          "bridgehost.AppMain", BRIDGE_APP_CLASSES, BRIDGE_APP_LIBRARY,
+                          "bridgehost.AppMain", bridge::appClasses(), BRIDGE_APP_LIBRARY,
                           BRIDGE_APP_PROBE, STORYBOOK_ASSET_DIR, writable.string()},
                          bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     std::error_code ec;

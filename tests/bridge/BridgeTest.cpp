@@ -17,7 +17,7 @@ using bridge::runChild;
 TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
     std::vector<std::string> env = bridge::jvmEnvironment(BRIDGE_PRELOAD);
     ChildRun run = runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
-                             "bridgehost.Main", BRIDGE_APP_CLASSES, BRIDGE_LIBRARY},
+                             "bridgehost.Main", bridge::appClasses(), BRIDGE_LIBRARY},
                             env, std::chrono::seconds(120));
     SCOPED_TRACE(run.output);
     ASSERT_TRUE(WIFEXITED(run.status));

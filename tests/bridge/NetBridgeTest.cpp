@@ -37,7 +37,7 @@ TEST(NetBridgeTest, TheJavaNetworkAnswersEveryCaseAsTheDesktopsDoes) {
 
     bridge::ChildRun run = bridge::runChild(
         {BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES, "bridgehost.NetMain",
-         BRIDGE_APP_CLASSES, BRIDGE_NET_LIBRARY, server.url(""),
+         bridge::appClasses(), BRIDGE_NET_LIBRARY, server.url(""),
          std::to_string(httpd::unusedPort())},
         bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     server.stop();

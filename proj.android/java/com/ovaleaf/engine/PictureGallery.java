@@ -60,17 +60,28 @@ public final class PictureGallery {
         }
         int sdk = Build.VERSION.SDK_INT;
         String name = nameFor(album, nowMillis);
-        ContentValues values = describe(name, album, nowMillis, sdk);
         Uri collection = MediaStore.Images.Media.EXTERNAL_CONTENT_URI;
         File shared = null;
         try {
+            ContentValues values;
             if (sdk < 29) {
-                // The file goes to the shared folder first; MediaStore is given its path.
+                // The file goes to the shared folder first, under a name of its
+                // own (two photos in one second must not share one); MediaStore
+                // is given its path.
                 File dir = new File(Environment.getExternalStoragePublicDirectory(Environment.DIRECTORY_PICTURES), album);
                 if (!dir.isDirectory() && !dir.mkdirs()) throw new IOException("cannot make " + dir);
                 shared = new File(dir, name);
+                for (int n = 2; !shared.createNewFile(); n++) {
+                    if (n > 999) throw new IOException("no free name for " + name + " in " + dir);
+                    name = nameFor(album, nowMillis).replace(".png", "-" + n + ".png");
+                    shared = new File(dir, name);
+                }
                 copy(new FileInputStream(picture), new java.io.FileOutputStream(shared));
+                values = describe(name, album, nowMillis, sdk);
                 values.put(MediaStore.MediaColumns.DATA, shared.getAbsolutePath());
+            } else {
+                // MediaStore itself keeps display names apart.
+                values = describe(name, album, nowMillis, sdk);
             }
             Uri item = resolver.insert(collection, values);
             if (item == null) throw new IOException("MediaStore refused the picture");

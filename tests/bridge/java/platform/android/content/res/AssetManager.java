@@ -11,6 +11,8 @@ import java.util.Arrays;
  * Stand-in: the APK's assets, read from the folder standin.assets. With
  * standin.assets.haltAfter = N the process is killed (halted, no clean-up) as
  * the file after the N-th is opened, as when the app is killed mid-copy.
+ * standin.assets.inject names one more entry of the top folder's listing (one
+ * no real APK could hold, such as "../x").
  */
 public final class AssetManager {
     private int opened;
@@ -20,6 +22,11 @@ public final class AssetManager {
         String[] names = f.isDirectory() ? f.list() : new String[0];
         if (names == null) throw new IOException("cannot list " + path);
         Arrays.sort(names);
+        String inject = System.getProperty("standin.assets.inject");
+        if (inject != null && path.indexOf('/') < 0 && f.isDirectory()) {
+            names = Arrays.copyOf(names, names.length + 1);
+            names[names.length - 1] = inject;
+        }
         return names;
     }
 
