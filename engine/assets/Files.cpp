@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -169,15 +171,20 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
 }
 
 namespace {
-// "<pid>" or "<pid>.<n>": the pid, or 0 when the text is neither.
-long tempOwner(const char* text) {
-    char* tail = nullptr;
-    long pid = std::strtol(text, &tail, 10);
-    if (tail == text || pid <= 0 || pid > INT_MAX) return 0;
+// "<pid>" or "<pid>.<n>": the pid, or 0 when the text is neither. Read as 64
+// bits: where long has 32, a number past its range would otherwise be cut to
+// LONG_MAX and taken for a pid.
+int64_t tempOwner(const char* text) {
+    const char* end = text + std::strlen(text);
+    int64_t pid = 0;
+    auto [tail, ec] = std::from_chars(text, end, pid);
+    if (ec != std::errc() || pid <= 0 || pid > INT_MAX) return 0;
     if (*tail == '.') {
         const char* digits = tail + 1;
-        std::strtoul(digits, &tail, 10);
-        if (tail == digits) return 0;
+        uint64_t n = 0;
+        auto [after, nec] = std::from_chars(digits, end, n);
+        if (nec == std::errc::invalid_argument) return 0;
+        tail = after;
     }
     return *tail == '\0' ? pid : 0;
 }
@@ -192,7 +199,7 @@ int removeStaleTemps(const std::string& path) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        long pid = tempOwner(name.c_str() + prefix.size());
+        int64_t pid = tempOwner(name.c_str() + prefix.size());
         if (pid == 0) continue;
         // A live writer (this process included) may still be using it.
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/assets/Files.h"
 
@@ -58,4 +59,14 @@ TEST_F(WritableDirTest, AnAbsoluteFolderIsKeptAsGiven) {
     eng::Files& files = eng::Files::shared();
     files.setWritableDir((root / "abs").string());
     EXPECT_EQ(files.writableDir(), (root / "abs").string() + "/");
+}
+
+// Only "<name>.tmp.<pid>[.<n>]" with a pid a process can have is a writer's:
+// numbers past any pid (and past a 32-bit long) name no one and are kept.
+TEST_F(WritableDirTest, TempNamesWithoutAPossiblePidAreNotRemoved) {
+    const char* names[] = {"list.tmp.4294967297", "list.tmp.99999999999999999999", "list.tmp.-5",
+                           "list.tmp.0", "list.tmp.abc", "list.tmp.12x", "list.tmp.2147483648.1"};
+    for (const char* n : names) std::ofstream(root / n) << "x";
+    EXPECT_EQ(eng::removeStaleTemps((root / "list").string()), 0);
+    for (const char* n : names) EXPECT_TRUE(fs::exists(root / n)) << n;
 }
