@@ -8,6 +8,19 @@
 # taken as static archives only (lib<name>.a; built with -fPIC), and only what
 # the platform has (GLES, EGL, the log) is linked as a shared library.
 
+# STORYBOOK_PHONE_DEPS: a folder with the dependencies' builds, one folder per
+# ABI (<dir>/arm64-v8a/{include,lib}, ...); the one of ANDROID_ABI is searched.
+set(STORYBOOK_PHONE_DEPS "" CACHE PATH "Phone: the dependencies' builds, one folder per ABI")
+if(STORYBOOK_PHONE AND STORYBOOK_PHONE_DEPS)
+  if(NOT ANDROID_ABI)
+    message(FATAL_ERROR "STORYBOOK_PHONE_DEPS is per ABI, and no ANDROID_ABI is set")
+  endif()
+  if(NOT IS_DIRECTORY ${STORYBOOK_PHONE_DEPS}/${ANDROID_ABI})
+    message(FATAL_ERROR "no ${STORYBOOK_PHONE_DEPS}/${ANDROID_ABI}: the dependencies for ${ANDROID_ABI}")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${STORYBOOK_PHONE_DEPS}/${ANDROID_ABI})
+endif()
+
 # storybook_find_library(TARGET [PLATFORM] HEADERS h... [SUFFIXES dir...] NAMES lib...
 #                        [LINKS target...])   PLATFORM: a library the phone itself has
 # STORYBOOK_PHONE_SHARED_DEPS takes shared libraries instead, for a pass that
