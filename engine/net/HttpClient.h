@@ -71,7 +71,7 @@ class HttpClient {
     void wakeNetwork();                                  // mutex held: new work, or stopping
     void run();                                          // the network thread
     void closeNetwork();                                 // after the thread has ended
-    void finish(Transfer* t, int code);
+    void finish(Transfer* t, int code);                  // curl's: a transfer has ended
 
     void answer(Ref<HttpRequest> request, bool ok, int32_t status, std::vector<uint8_t> body,
                 std::string error);  // mutex held

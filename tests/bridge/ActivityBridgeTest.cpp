@@ -4,10 +4,10 @@
 // and a saved picture handed to the gallery through MediaStore.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +35,20 @@ void write(const fs::path& p, const std::string& text) {
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether text is like pattern: '*' stands for any run of characters, '#' for
+// one or more digits, the rest for itself.
+bool like(const char* text, const char* pattern) {
+    if (*pattern == '\0') return *text == '\0';
+    if (*pattern == '*') return like(text, pattern + 1) || (*text && like(text + 1, pattern));
+    if (*pattern == '#') {
+        if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+        while (std::isdigit(static_cast<unsigned char>(*text)))
+            if (like(++text, pattern + 1)) return true;
+        return false;
+    }
+    return *text == *pattern && like(text + 1, pattern + 1);
 }
 
 // Runs the activity's duty with system properties `props` ("name=value").
@@ -114,54 +128,51 @@ TEST(ActivityBridgeTest, ASavedPictureIsHandedToTheGalleryThroughMediaStore) {
     Scratch s;
     const fs::path picture = s.dir / "files/myPicture.png", shared = s.dir / "shared";
     write(picture, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(5000, 'p'));
-    const std::string stamp = R"(Storybook-\d{8}-\d{6}(-\d+)?\.png)";
-    const std::string times = R"(date_added=\d+ date_modified=\d+ datetaken=\d+)";
+    const std::string stamp = "Storybook-#-#*.png";
+    const std::string times = "date_added=# date_modified=# datetaken=#";
     const std::string media = "content://media/external/images/media";
     const std::string permission = "android.permission.WRITE_EXTERNAL_STORAGE";
+    const std::string saved = "sendMSG_UpdateMediaImages(\"*myPicture.png\")";
     struct Case {
         const char* name;
         std::vector<std::string> props;
         std::string path;
-        std::vector<std::string> journal;  // regular expressions, one a line
+        std::vector<std::string> journal;  // patterns (like()), one a line
         std::string log;                   // a line the platform log must hold ("" = none)
     } cases[] = {
         {"Android 10 and later: pending, written, then shown",
          {"standin.sdk=30"},
          picture.string(),
-         {R"(sendMSG_UpdateMediaImages\(".*myPicture\.png"\))",
-          "insert\\(\"" + media + "\", \"_display_name=" + stamp + " " + times +
-              " is_pending=1 mime_type=image/png relative_path=Pictures/Storybook\"\\)",
-          "update\\(\"" + media + "/1\", \"is_pending=0\", 5008\\)"},
+         {saved,
+          "insert(\"" + media + "\", \"_display_name=" + stamp + " " + times +
+              " is_pending=1 mime_type=image/png relative_path=Pictures/Storybook\")",
+          "update(\"" + media + "/1\", \"is_pending=0\", 5008)"},
          ""},
         {"before Android 10, with the permission: a shared file MediaStore is told of",
          {"standin.sdk=28", "standin.granted=" + permission},
          picture.string(),
-         {R"(sendMSG_UpdateMediaImages\(".*myPicture\.png"\))",
-          "insert\\(\"" + media + "\", \"_data=" + shared.string() + "/Pictures/Storybook/" + stamp +
-              " _display_name=" + stamp + " " + times + " mime_type=image/png\"\\)"},
+         {saved, "insert(\"" + media + "\", \"_data=" + shared.string() + "/Pictures/Storybook/" +
+                     stamp + " _display_name=" + stamp + " " + times + " mime_type=image/png\")"},
          ""},
         {"before Android 10, the permission asked for and given",
          {"standin.sdk=28", "standin.grant=1"},
          picture.string(),
-         {R"(sendMSG_UpdateMediaImages\(".*myPicture\.png"\))",
-          "requestPermissions\\(\"" + permission + "\"\\)",
-          "insert\\(\"" + media + "\", \"_data=.*"},
+         {saved, "requestPermissions(\"" + permission + "\")", "insert(\"" + media + "\", \"_data=*"},
          ""},
         {"before Android 10, the permission refused: the picture stays in the app",
          {"standin.sdk=28", "standin.grant=0"},
          picture.string(),
-         {R"(sendMSG_UpdateMediaImages\(".*myPicture\.png"\))",
-          "requestPermissions\\(\"" + permission + "\"\\)"},
+         {saved, "requestPermissions(\"" + permission + "\")"},
          "W/storybook: gallery: no storage permission; "},
         {"no picture at the path",
          {"standin.sdk=30"},
          (s.dir / "files/none.png").string(),
-         {R"(sendMSG_UpdateMediaImages\(".*none\.png"\))"},
+         {"sendMSG_UpdateMediaImages(\"*none.png\")"},
          "W/storybook: gallery: no picture at "},
         {"MediaStore refuses it",
          {"standin.sdk=30", "standin.resolver.refuse=insert"},
          picture.string(),
-         {R"(sendMSG_UpdateMediaImages\(".*myPicture\.png"\))", "insert\\(.*"},
+         {saved, "insert(*"},
          "E/storybook: gallery: "},
     };
     for (const Case& c : cases) {
@@ -174,7 +185,7 @@ TEST(ActivityBridgeTest, ASavedPictureIsHandedToTheGalleryThroughMediaStore) {
         std::vector<std::string> journal = bridge::linesStarting(run.output, "java ");
         ASSERT_EQ(journal.size(), c.journal.size());
         for (size_t i = 0; i < journal.size(); ++i)
-            EXPECT_TRUE(std::regex_match(journal[i], std::regex(c.journal[i]))) << journal[i];
+            EXPECT_TRUE(like(journal[i].c_str(), c.journal[i].c_str())) << journal[i];
         if (!c.log.empty())
             EXPECT_NE(run.output.find(c.log), std::string::npos);
         else

@@ -85,8 +85,6 @@ void HttpClient::closeNetwork() {
     delete static_cast<Transfer*>(network_);
 }
 
-void HttpClient::finish(Transfer*, int) {}
-
 void HttpClient::run() {
     auto* net = static_cast<Transfer*>(network_);
     JNIEnv* e = jni::env();  // attached until the thread ends
