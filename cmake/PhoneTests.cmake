@@ -7,6 +7,13 @@
 find_package(GTest REQUIRED)
 enable_testing()
 
+# The pack the tests read, made on the build machine as for the desktop; one
+# folder may serve every architecture's tree (it is the same pack).
+set(STORYBOOK_PHONE_TEST_PACK "" CACHE PATH "Where the phone tests' asset pack is made (default: in the tree)")
+if(STORYBOOK_PHONE_TEST_PACK)
+  set(STORYBOOK_ASSET_DIR ${STORYBOOK_PHONE_TEST_PACK})
+endif()
+
 function(storybook_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -18,7 +25,6 @@ function(storybook_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
-# The asset pack, made on the build machine as for the desktop.
 add_subdirectory(assets)
 # The stand-in of the app's Java side that the app tests answer with.
 add_library(storybook_java_side STATIC desktop/JavaSide.cpp)
