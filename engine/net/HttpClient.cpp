@@ -138,4 +138,10 @@ void HttpClient::shutdown() {
     network_ = nullptr;
 }
 
+void HttpClient::reopen() {
+    std::lock_guard lock(mutex_);
+    if (!stopping_ || thread_.joinable()) return;  // open, or shutdown() under way
+    stopping_ = false;
+}
+
 }  // namespace eng

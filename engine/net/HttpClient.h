@@ -53,6 +53,9 @@ class HttpClient {
     // Stops the network thread. Requests still queued or running get a failed
     // answer ("cancelled"), delivered by the next deliver(). Later sends fail the same way.
     void shutdown();
+    // After shutdown(): takes requests again, on a new network thread (a phone
+    // app's activity can end and a new one start in the same process).
+    void reopen();
 
     const HttpOptions& options() const { return options_; }
 

@@ -39,7 +39,9 @@ void AndroidHost::surfaceCreated(int width, int height) {
     if (!app_) {
         eng::Director& d = eng::Director::shared();
         d.setFrameSize({float(width), float(height)});
-        // Network answers reach the app on this thread, once a frame.
+        // Network answers reach the app on this thread, once a frame. An
+        // activity before this one in the process (destroy()) stopped the client.
+        eng::HttpClient::shared().reopen();
         d.addFrameHook([](float) { eng::HttpClient::shared().deliver(); });
         attachContext(width, height);
         // The phone's own players, through the Java side; silent if they won't open.

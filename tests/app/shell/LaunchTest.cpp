@@ -193,6 +193,33 @@ TEST_F(Launch, TheAndroidSurfaceStartsTheAppOnceAndARecreatedOneIsAnnounced) {
     EXPECT_FALSE(host.hasView());
 }
 
+// An activity ends (its library stays loaded) and a new one starts in the same
+// process: the new launch's fetch goes out again, not refused as after the end.
+TEST_F(Launch, ASecondActivityInTheProcessFetchesAgain) {
+    android::AndroidHost& host = android::AndroidHost::shared();
+    auto answers = [&] {
+        std::vector<std::string> errors;
+        for (auto& e : events("http-answer")) errors.push_back(e.str("error"));
+        return errors;
+    };
+    auto settle = [&](size_t n) {
+        for (int i = 0; i < 400 && answers().size() < n; ++i) {
+            eng::HttpClient::shared().waitForAnswer(std::chrono::milliseconds(25));
+            host.drawFrame();
+        }
+    };
+    for (int life = 1; life <= 2; ++life) {
+        SCOPED_TRACE(life);
+        host.surfaceCreated(800, 480);
+        ASSERT_TRUE(host.hasView());
+        settle(size_t(life));
+        ASSERT_EQ(answers().size(), size_t(life));
+        EXPECT_EQ(answers().back().find("cancelled"), std::string::npos) << answers().back();
+        host.destroy();
+        EXPECT_FALSE(host.hasView());
+    }
+}
+
 // The Java side's paths: the asset pack and the writable folder; an empty one
 // leaves the engine's as it was.
 TEST_F(Launch, TheAndroidPathsReachTheFiles) {
