@@ -3,6 +3,10 @@
 // that is not there stops the generator and names it.
 #include <gtest/gtest.h>
 
+// GCC 12 under the sanitizers warns of std::regex's own internals.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <vector>
