@@ -122,6 +122,14 @@ TEST(ActivityBridgeTest, ThePackIsUnpackedBeforeTheLibraryStartsAndAgainOnlyForA
     EXPECT_EQ(read(pack / "a.txt"), "second");
     EXPECT_FALSE(fs::exists(pack / "sub"));
     EXPECT_EQ(read(pack / "z.txt"), "last");
+
+    // A pack folder that holds the app's files folder is never emptied.
+    write(files / "settings.json", "{}");
+    bridge::ChildRun wrong = start("3000", {"bridge.assetDir=" + s.dir.string()});
+    EXPECT_EQ(bridge::linesStarting(wrong.output, "started ").size(), 1u);
+    EXPECT_NE(wrong.output.find("holds the files folder; not unpacked"), std::string::npos);
+    EXPECT_EQ(read(files / "settings.json"), "{}");
+    EXPECT_EQ(read(pack / ".pack-version"), "3-2000");
 }
 
 TEST(ActivityBridgeTest, ASavedPictureIsHandedToTheGalleryThroughMediaStore) {

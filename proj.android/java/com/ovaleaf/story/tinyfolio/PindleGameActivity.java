@@ -104,6 +104,12 @@ public abstract class PindleGameActivity extends Activity {
         }
         final File target = new File(assetDir());
         final String version = packVersion();
+        if (holdsFilesDir(target)) {
+            // Unpacking empties its folder first: never the one with the app's own files.
+            Log.e(TAG, "the asset pack's folder " + target + " holds the files folder; not unpacked");
+            startLibrary();
+            return;
+        }
         if (AssetPack.isUnpacked(target, version)) {
             startLibrary();
             return;
@@ -115,6 +121,16 @@ public abstract class PindleGameActivity extends Activity {
                 if (!destroyed) startLibrary();
             });
         });
+    }
+
+    private boolean holdsFilesDir(File target) {
+        try {
+            String files = getFilesDir().getCanonicalPath() + File.separator;
+            String dir = target.getCanonicalPath() + File.separator;
+            return files.startsWith(dir);
+        } catch (java.io.IOException e) {
+            return true;
+        }
     }
 
     /** Loads the library, gives it the tablet flag and shows its view. */

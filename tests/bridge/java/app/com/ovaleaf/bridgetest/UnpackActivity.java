@@ -15,6 +15,12 @@ public final class UnpackActivity extends PindleGameActivity {
     private volatile String seen = "never";
 
     @Override
+    protected String assetDir() {
+        String dir = System.getProperty("bridge.assetDir");
+        return dir != null ? dir : super.assetDir();
+    }
+
+    @Override
     protected void startLibrary() {
         File dir = new File(assetDir());
         seen = "assetDir=" + dir.getName() + " stamp=" + new File(dir, ".pack-version").isFile();
