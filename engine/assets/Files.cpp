@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -185,15 +187,20 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
 }
 
 namespace {
-// "<pid>" or "<pid>.<n>": the pid, or 0 when the text is neither.
-long tempOwner(const char* text) {
-    char* tail = nullptr;
-    long pid = std::strtol(text, &tail, 10);
-    if (tail == text || pid <= 0 || pid > INT_MAX) return 0;
+// "<pid>" or "<pid>.<n>": the pid, or 0 when the text is neither. Read as 64
+// bits: where long has 32, a number past its range would otherwise be cut to
+// LONG_MAX and taken for a pid.
+int64_t tempOwner(const char* text) {
+    const char* end = text + std::strlen(text);
+    int64_t pid = 0;
+    auto [tail, ec] = std::from_chars(text, end, pid);
+    if (ec != std::errc() || pid <= 0 || pid > INT_MAX) return 0;
     if (*tail == '.') {
         const char* digits = tail + 1;
-        std::strtoul(digits, &tail, 10);
-        if (tail == digits) return 0;
+        uint64_t n = 0;
+        auto [after, nec] = std::from_chars(digits, end, n);
+        if (nec == std::errc::invalid_argument) return 0;
+        tail = after;
     }
     return *tail == '\0' ? pid : 0;
 }
@@ -203,7 +210,7 @@ long tempOwner(const char* text) {
 // writer not yet at its lock). Without the lock (an older writer's temp, or
 // one we cannot open) a pid that is gone says it; a pid in use may have been
 // given to another process since, so there the temp's age decides.
-bool staleTemp(const fs::path& temp, long pid) {
+bool staleTemp(const fs::path& temp, int64_t pid) {
     int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) return false;  // renamed meanwhile
     if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -235,7 +242,7 @@ int removeTemps(const fs::path& dir, const std::string& only) {
                    name.compare(mark, markSize, kTempMark) != 0) {
             continue;
         }
-        long pid = tempOwner(name.c_str() + mark + markSize);
+        int64_t pid = tempOwner(name.c_str() + mark + markSize);
         if (pid == 0 || !staleTemp(it->path(), pid)) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;

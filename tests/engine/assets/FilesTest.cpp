@@ -107,3 +107,13 @@ TEST_F(WritableDirTest, SettingTheFolderClearsEveryFilesLeftoverTempsButNotAWrit
     fs::last_write_time(data / ("recommendlist.tmp." + live + ".1"), old);
     EXPECT_EQ(eng::removeStaleTemps((data / "recommendlist").string()), 1);
 }
+
+// Only "<name>.tmp.<pid>[.<n>]" with a pid a process can have is a writer's:
+// numbers past any pid (and past a 32-bit long) name no one and are kept.
+TEST_F(WritableDirTest, TempNamesWithoutAPossiblePidAreNotRemoved) {
+    const char* names[] = {"list.tmp.4294967297", "list.tmp.99999999999999999999", "list.tmp.-5",
+                           "list.tmp.0", "list.tmp.abc", "list.tmp.12x", "list.tmp.2147483648.1"};
+    for (const char* n : names) std::ofstream(root / n) << "x";
+    EXPECT_EQ(eng::removeStaleTemps((root / "list").string()), 0);
+    for (const char* n : names) EXPECT_TRUE(fs::exists(root / n)) << n;
+}
