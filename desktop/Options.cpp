@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "desktop/Sound.h"
-#include "host/Numbers.h"
+#include "engine/base/Numbers.h"
 
 #ifndef STORYBOOK_ASSET_DIR
 #define STORYBOOK_ASSET_DIR "assets"
@@ -17,7 +17,7 @@ namespace {
 
 // 64-bit on every target: a seed up to 4294967295 must parse where long is 32 bits.
 bool toInt(const std::string& s, int64_t min, int64_t max, int64_t* out) {
-    return host::parseInteger(s, min, max, out);
+    return parseInteger(s, min, max, out);
 }
 
 // "sdl|none": the --audio names this build has.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "host/Numbers.h"
+#include "engine/base/Numbers.h"
 #include "host/ScreenTable.h"
 
 namespace eng::web {
@@ -25,7 +25,7 @@ const std::vector<Setting>& table() {
         {"seed", "N", "seed the random source with N, 0..4294967295 (default: from the browser)",
          [](PageOptions& o, const std::string& v) {
              int64_t n = 0;
-             if (!host::parseInteger(v, 0, UINT32_MAX, &n)) return false;
+             if (!parseInteger(v, 0, UINT32_MAX, &n)) return false;
              o.seed = uint32_t(n);
              return true;
          }},
@@ -33,8 +33,8 @@ const std::vector<Setting>& table() {
          [](PageOptions& o, const std::string& v) {
              size_t x = v.find('x');
              int64_t w = 0, h = 0;
-             if (x == std::string::npos || !host::parseInteger(v.substr(0, x), 1, 8192, &w) ||
-                 !host::parseInteger(v.substr(x + 1), 1, 8192, &h))
+             if (x == std::string::npos || !parseInteger(v.substr(0, x), 1, 8192, &w) ||
+                 !parseInteger(v.substr(x + 1), 1, 8192, &h))
                  return false;
              o.width = int(w), o.height = int(h);
              return true;

@@ -1,9 +1,9 @@
-#include "host/Numbers.h"
+#include "engine/base/Numbers.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-namespace eng::host {
+namespace eng {
 
 bool parseInteger(const std::string& text, int64_t min, int64_t max, int64_t* out) {
     static_assert(sizeof(long long) >= sizeof(int64_t));
@@ -16,4 +16,4 @@ bool parseInteger(const std::string& text, int64_t min, int64_t max, int64_t* ou
     return true;
 }
 
-}  // namespace eng::host
+}  // namespace eng
