@@ -453,6 +453,71 @@ def third_part(browser, site_url, checks):
                  browser.evaluate("Module.FS.analyzePath('/data/myPicture.png').exists"))
 
 
+# A second of video, made by the browser itself (MediaRecorder on a canvas).
+MAKE_MOVIE = """new Promise((resolve, reject) => {
+  const c = document.createElement('canvas');
+  c.width = 64; c.height = 48;
+  const g = c.getContext('2d');
+  const r = new MediaRecorder(c.captureStream(30), {mimeType: 'video/webm'});
+  const parts = [];
+  r.ondataavailable = e => parts.push(e.data);
+  r.onerror = e => reject(String(e.error));
+  r.onstop = async () => {
+    const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    resolve(btoa(text));
+  };
+  r.start();
+  let n = 0;
+  const t = setInterval(() => {
+    g.fillStyle = n++ % 2 ? '#e33' : '#33e';
+    g.fillRect(0, 0, 64, 48);
+    if (n > 30) { clearInterval(t); r.stop(); }
+  }, 33);
+})"""
+
+
+def movie_part(browser, site, pack, work, checks):
+    """A pack with an intro movie: the page plays it in a <video>, and the
+    home menu comes only after it."""
+    browser.open("about:blank")
+    try:
+        movie = base64.b64decode(browser.evaluate(MAKE_MOVIE))
+    except devtools.DevToolsError as e:
+        checks.check("the browser makes a movie for the pack", False, str(e))
+        return
+    with_movie = os.path.join(work, "site-with-movie")
+    shutil.copytree(site, with_movie, ignore=shutil.ignore_patterns("pack.*"))
+    pack_copy = os.path.join(work, "pack-with-movie")
+    shutil.copytree(pack, pack_copy, ignore=shutil.ignore_patterns(".stamp"))
+    with open(os.path.join(pack_copy, "intro.webm"), "wb") as f:
+        f.write(movie)
+    subprocess.run([sys.executable, FILE_PACKAGER,
+                    os.path.join(with_movie, "pack.data"), "--preload", pack_copy + "@/pack",
+                    "--js-output=" + os.path.join(with_movie, "pack.js"), "--no-node"],
+                   check=True, capture_output=True)
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=with_movie))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        p = PagePlayer(browser)
+        url = f"http://127.0.0.1:{server.server_address[1]}"
+        browser.open(f"{url}/index.html?seed={SEED}&offline&size=1024x768", "!!window.storybook")
+        scene = "storybook.trace().some(e => e.ev === 'scene')"
+        playing = browser.wait_for("!!document.querySelector('#overlay video')", 20)
+        early = playing and browser.evaluate(scene)
+        checks.check("the pack's intro movie plays in a <video> before the home menu",
+                     playing and not early, f"video {playing}, home menu already {early}")
+        after = browser.wait_for(scene, 20) and not browser.evaluate(
+            "!!document.querySelector('#overlay video')")
+        checks.check("the home menu comes when the movie is over", after, str(p.layer()))
+    finally:
+        server.shutdown()
+        shutil.rmtree(with_movie, ignore_errors=True)
+        shutil.rmtree(pack_copy, ignore_errors=True)
+
+
 def iter_wait(seconds, step=0.2):
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -463,6 +528,7 @@ def iter_wait(seconds, step=0.2):
 # ---------------------------------------------------------------- the server
 
 SAMPLE_PICTURE = "/demo/recommend.png"
+FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -506,6 +572,7 @@ def main():
     ap.add_argument("--site", required=True, help="the page's folder (build-web/out)")
     ap.add_argument("--storybook", required=True, help="the desktop program")
     ap.add_argument("--work", required=True, help="where pictures and logs go")
+    ap.add_argument("--pack", help="the asset pack (build/pack): a copy with an intro movie is tried")
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
@@ -525,6 +592,8 @@ def main():
         first_part(browser, site_url, desktop, checks, a.work)
         second_part(browser, site_url, checks, a.work)
         third_part(browser, site_url, checks)
+        if a.pack:
+            movie_part(browser, a.site, a.pack, a.work, checks)
     except Exception:
         checks.check("the journey runs to its end", False, traceback.format_exc())
     finally:
