@@ -253,8 +253,13 @@ def first_part(browser, site_url, desktop, checks, work):
     start = next((i for i, e in enumerate(opened)
                   if e.get("ev") == "scene" and "ZSMS_one" in json.dumps(e)), 0)
     narration = {e["file"] for e in opened[start:] if e.get("ev") == "effect" and "file" in e}
-    started = {os.path.basename(x["path"]) for x in p.audio()["played"]}
-    heard = narration & started
+    # The browser decodes on threads of its own: give it a moment.
+    heard, started = set(), set()
+    for _ in iter_wait(10):
+        started = {os.path.basename(x["path"]) for x in p.audio()["played"]}
+        heard = narration & started
+        if heard:
+            break
     checks.check("the story page's narration reaches Web Audio", bool(heard),
                  f"effects {sorted(narration)}, started {sorted(started)[-10:]}")
     failed = p.audio()["failed"]
