@@ -237,17 +237,9 @@ void PageHost::start() {
         log("page: the app did not launch");
         Director::shared().end();
     }
-    if (!options_.open.empty()) {
-        Director& d = Director::shared();
-        openHook_ = d.addFrameHook([this, &d](float) {
-            Scene* s = d.runningScene();
-            if (!s || d.pendingScene() || s->firstLayerName() != "ChooseStoryLayer") return;
-            d.removeFrameHook(openHook_);
-            openHook_ = 0;
-            std::string error;
-            if (!openScreen(options_.open, &error)) log("page: %s", error.c_str());
-        });
-    }
+    std::string error;
+    if (!options_.open.empty() && !openScreen(options_.open, &error))
+        log("page: %s", error.c_str());
     lastFrame_ = lastSync_ = emscripten_get_now();
     emscripten_set_main_loop_arg(&onFrame, this, 0, EM_FALSE);
 }
@@ -391,9 +383,41 @@ bool PageHost::writeDump(const std::string& name, const std::string&, std::strin
     return false;
 }
 
+bool PageHost::appShown() {
+    // The first scene is the home menu once the movie is over.
+    Director& d = Director::shared();
+    if (!firstSceneShown_ && d.runningScene() && !d.pendingScene()) firstSceneShown_ = true;
+    return firstSceneShown_;
+}
+
 bool PageHost::openScreen(const std::string& name, std::string* error) {
     host::ScreenChoice choice;
     if (!host::chooseScreen(name, &choice, error)) return false;
+    if (appShown() && pendingOpens_.empty()) return openNow(name, choice, error);
+    // Before the home menu is up, the app's first scene would replace it: the
+    // screen opens as soon as the home menu is there.
+    pendingOpens_.push_back(name);
+    if (!openHook_) {
+        Director& d = Director::shared();
+        openHook_ = d.addFrameHook([this, &d](float) {
+            if (!appShown()) return;
+            d.removeFrameHook(openHook_);
+            openHook_ = 0;
+            std::vector<std::string> names = std::move(pendingOpens_);
+            pendingOpens_.clear();
+            for (const std::string& n : names) {
+                host::ScreenChoice c;
+                std::string why;
+                if (!host::chooseScreen(n, &c, &why) || !openNow(n, c, &why))
+                    log("page: %s", why.c_str());
+            }
+        });
+    }
+    return true;
+}
+
+bool PageHost::openNow(const std::string& name, const host::ScreenChoice& choice,
+                       std::string* error) {
     if (!host::openScreen(choice)) {
         *error = "open " + name + ": the screen could not be built";
         return false;

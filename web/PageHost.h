@@ -14,6 +14,7 @@
 
 #include "engine/render/Screen.h"
 #include "engine/render/web/CanvasContext.h"
+#include "host/ScreenTable.h"
 #include "host/ScriptRunner.h"
 #include "web/PageJava.h"
 #include "web/PageOptions.h"
@@ -75,6 +76,9 @@ class PageHost : public host::ScriptHost {
 
   private:
     void layOut();
+    // The app's first scene is up (the home menu after the movie).
+    bool appShown();
+    bool openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error);
     Vec2 toDesign(double x, double y) const;
     void attachInput();
 
@@ -86,6 +90,8 @@ class PageHost : public host::ScriptHost {
     host::ScriptRunner runner_;
     int line_ = 0;
     int openHook_ = 0;
+    bool firstSceneShown_ = false;
+    std::vector<std::string> pendingOpens_;  // asked for before the home menu was up
     bool background_ = false;
     bool pointerDown_ = false;
     bool dirty_ = true;  // a scripted page draws only when a command changed something

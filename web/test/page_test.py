@@ -372,6 +372,23 @@ def second_part(browser, site_url, checks, work):
         checks.check("the photo is offered as a download", link == "myPicture.png", link)
 
 
+def open_part(browser, site_url, checks):
+    """`open NAME` reaches every screen, also before the home menu is up."""
+    p = PagePlayer(browser)
+    browser.open(f"{site_url}/index.html?script&seed={SEED}&offline&size=1024x768",
+                 "!!window.storybook")
+    browser.evaluate("storybook.ready")
+    answer = p.command("open OVBeeKiss")
+    checks.check("open of an unknown screen names the close ones",
+                 answer.startswith("error: line 1: no screen 'OVBeeKiss'") and
+                 "OVBeeKissScene" in answer, answer)
+    p.ok("open OVBeeKissScene")  # the first line: the intro movie has not ended yet
+    p.ok("wait 2")
+    layer = p.layer()
+    checks.check("open before the home menu is up opens the screen once it is",
+                 layer == "OVBeeKissScene", layer)
+
+
 def third_part(browser, site_url, checks):
     """A person's input, in a page that runs in real time: a click on the
     centred book, the back key asking to close, a touch on the toy box."""
@@ -596,6 +613,7 @@ def main():
         desktop = DesktopPlayer(a.storybook, a.work, [])
         first_part(browser, site_url, desktop, checks, a.work)
         second_part(browser, site_url, checks, a.work)
+        open_part(browser, site_url, checks)
         third_part(browser, site_url, checks)
         if a.pack:
             movie_part(browser, a.site, a.pack, a.work, checks)
