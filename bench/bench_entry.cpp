@@ -12,11 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <random>
-#include <string>
 
 #include "Classes/drawing/OVCanvasScene.h"
 #include "Classes/games/OVBeeKissScene.h"
@@ -31,24 +27,12 @@
 #include "Classes/stories/jdzw/Jdzw_one.h"
 #include "Classes/stories/ybxz/ybxz_one.h"
 #include "Classes/stories/zsms/ZSMS_one.h"
-#include "host/JavaSide.h"
-#include "engine/assets/Files.h"
-#include "engine/assets/SpriteFrameCache.h"
-#include "engine/assets/TextureCache.h"
-#include "engine/audio/Audio.h"
-#include "engine/base/Log.h"
-#include "engine/base/Random.h"
-#include "engine/core/Director.h"
-#include "engine/render/Screen.h"
-#include "engine/render/egl/HeadlessContext.h"
+#include "bench/support/AppBench.h"
 #include "engine/scene/ScenePictures.h"
-#include "engine/storage/Settings.h"
 
 using namespace eng;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ScreenEntry {
     const char* name;
@@ -64,65 +48,6 @@ const ScreenEntry kScreens[] = {
     {"canvas", &OVCanvasScene::scene},
 };
 
-// The app's surroundings as the desktop program gives them, quiet.
-class App {
-  public:
-    App() {
-        logging::setEcho(false);
-        Director& d = Director::shared();
-        d.reset();
-        d.setDesignResolution({1024, 768}, ResolutionPolicy::ExactFit);
-        dir_ = (fs::temp_directory_path() /
-                ("storybook-bench-" + std::to_string(std::random_device{}())))
-                   .string();
-        fs::create_directories(dir_);
-        Files::shared().setSearchPaths({STORYBOOK_ASSET_DIR});
-        Files::shared().setWritableDir(dir_);
-        Audio::shared().start("recording");
-        Settings::shared().setPath(dir_ + "/settings.json");
-        Settings::shared().reset();
-        Random::shared().seed(1);
-        java_.install();
-        context_ = HeadlessContext::create({1024, 768});
-        if (context_) screen_ = std::make_unique<Screen>(context_);
-        d.runWithScene(Scene::create());
-    }
-    ~App() {
-        Director::shared().reset();
-        SpriteFrameCache::shared().clear();
-        TextureCache::shared().clear();
-        screen_.reset();
-        context_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool ok() const { return screen_ != nullptr; }
-    Screen& screen() { return *screen_; }
-
-    // Enters the screen; returns the seconds until its first frame is drawn.
-    double enter(Ref<Scene> (*scene)()) {
-        auto t0 = std::chrono::steady_clock::now();
-        Director::shared().replaceScene(scene());
-        Director::shared().step(1.0f / 60);
-        screen_->drawFrame();
-        screen_->context().makeCurrent();
-        auto t1 = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(t1 - t0).count();
-    }
-    // Leaves for an empty scene and draws its first frame.
-    void leave() {
-        Director::shared().replaceScene(Scene::create());
-        Director::shared().step(1.0f / 60);
-        screen_->drawFrame();
-    }
-
-  private:
-    std::string dir_;
-    host::JavaSide java_;
-    Ref<HeadlessContext> context_;
-    std::unique_ptr<Screen> screen_;
-};
-
 double residentMegabytes() {
     long pages = 0, resident = 0;
     if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -135,7 +60,7 @@ double residentMegabytes() {
 void BM_Entry(benchmark::State& state) {
     const ScreenEntry& entry = kScreens[state.range(0)];
     state.SetLabel(entry.name);
-    App app;
+    bench::App app;
     if (!app.ok()) {
         state.SkipWithError("no headless EGL context");
         return;
@@ -165,7 +90,7 @@ void BM_Revisits(benchmark::State& state) {
     const ScreenEntry& entry = kScreens[state.range(0)];
     const int visits = int(state.range(1));
     state.SetLabel(entry.name);
-    App app;
+    bench::App app;
     if (!app.ok()) {
         state.SkipWithError("no headless EGL context");
         return;

@@ -1,8 +1,11 @@
 // The per-sprite cost of a frame: N 8x8 sprites from one atlas, each moving
 // back and forth by 16 px and turning 180°/s through a repeating action, updated
 // by the director and drawn through the scene graph and the renderer. Against it,
-// in the same process and interleaved frame by frame, the floor: the same update
-// written plainly over arrays, one vertex buffer and one draw call.
+// in the same process and interleaved frame by frame, two floors: the same update
+// written plainly over arrays, one vertex buffer and one draw call. The first
+// works out the back-and-forth offset once a frame for all sprites (`floor_ns`);
+// the second keeps each sprite's own time and works out its offset and turn
+// from it, as an action does (`each_floor_ns`, `each_ratio`).
 //
 // Run with GALLIUM_NOOP=1 to see only the programs' own CPU cost (Mesa then takes
 // every GL call and draws nothing); the `cpu_only` counter says which mode ran.
@@ -85,7 +88,8 @@ bool hasExtension(const char* name) {
 // The floor: the same sprites as plain arrays, updated and drawn with nothing in between.
 class PlainSprites {
   public:
-    PlainSprites(const Texture& tex, int n) : n_(n) {
+    // `eachOwnTime`: every sprite keeps its time and works out its motion from it.
+    PlainSprites(const Texture& tex, int n, bool eachOwnTime) : n_(n), eachOwnTime_(eachOwnTime) {
         program_ = bench::plainSpriteProgram();
         uMap_ = glGetUniformLocation(program_, "uMap");
         texture_ = bench::plainTexture(tex);
@@ -111,8 +115,9 @@ class PlainSprites {
         for (int i = 0; i < n; ++i) {
             Rect r = cellRect(i);
             sprites_[size_t(i)] = {place(i),          0,
-                                   r.minX() / kSheet, r.maxX() / kSheet,
-                                   r.minY() / kSheet, r.maxY() / kSheet};
+                                   0,                 r.minX() / kSheet,
+                                   r.maxX() / kSheet, r.minY() / kSheet,
+                                   r.maxY() / kSheet};
         }
         verts_.resize(size_t(n) * 4);
     }
@@ -126,11 +131,16 @@ class PlainSprites {
     void frame(GLuint framebuffer) {
         // Back and forth along x, a triangle wave of period 2 * kHalfPeriod.
         time_ += kDt;
-        double phase = std::fmod(time_, 2.0 * kHalfPeriod) / kHalfPeriod;
-        float dx = float(phase < 1 ? phase : 2 - phase) * kMove;
+        float dx = offsetAt(time_);
         for (int i = 0; i < n_; ++i) {
             Plain& s = sprites_[size_t(i)];
-            s.angle += kTurn * kDt;
+            if (eachOwnTime_) {
+                s.time += kDt;
+                dx = offsetAt(s.time);
+                s.angle = float(std::fmod(s.time * kTurn, 360.0));
+            } else {
+                s.angle += kTurn * kDt;
+            }
             float rad = -s.angle * 3.14159265f / 180;
             float cs = std::cos(rad), sn = std::sin(rad), h = kCell / 2.f;
             float cx = s.at.x + dx, cy = s.at.y;
@@ -170,9 +180,14 @@ class PlainSprites {
     }
 
   private:
+    static float offsetAt(double time) {
+        double phase = std::fmod(time, 2.0 * kHalfPeriod) / kHalfPeriod;
+        return float(phase < 1 ? phase : 2 - phase) * kMove;
+    }
     struct Plain {
         Vec2 at;
         float angle;
+        double time;
         float u0, u1, v0, v1;
     };
     struct V {
@@ -190,6 +205,7 @@ class PlainSprites {
     }
 
     int n_;
+    bool eachOwnTime_;
     bool wide_ = false;
     double time_ = 0;
     GLuint program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
@@ -216,7 +232,7 @@ void BM_Sprites(benchmark::State& state) {
         scene->add(s);
     }
     d.runWithScene(scene);
-    PlainSprites floor(*tex, n);
+    PlainSprites floor(*tex, n, false), eachFloor(*tex, n, true);
 
     // CPU-only runs count this thread's CPU time, so time spent waiting for a
     // core on a busy machine is left out; drawing runs count the wall clock,
@@ -229,11 +245,12 @@ void BM_Sprites(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     };
-    double engineTime = 0, floorTime = 0, tickTime = 0;
+    double engineTime = 0, floorTime = 0, eachTime = 0, tickTime = 0;
     long engineAllocations = 0;
     d.step(kDt);
     screen.drawFrame();  // uploads the sheet
     floor.frame(ctx->framebuffer());
+    eachFloor.frame(ctx->framebuffer());
     glFinish();
     for (auto _ : state) {
         long before = allocations.load(std::memory_order_relaxed);
@@ -248,8 +265,12 @@ void BM_Sprites(benchmark::State& state) {
         floor.frame(ctx->framebuffer());
         glFinish();
         double t2 = now();
+        eachFloor.frame(ctx->framebuffer());
+        glFinish();
+        double t3 = now();
         engineTime += t1 - t0;
         floorTime += t2 - t1;
+        eachTime += t3 - t2;
         state.SetIterationTime(t1 - t0);
     }
     double perSprite = 1e9 / (double(state.iterations()) * n);
@@ -259,6 +280,8 @@ void BM_Sprites(benchmark::State& state) {
     state.counters["tick_ns"] = tickTime * perSprite;
     state.counters["draw_ns"] = (engineTime - tickTime) * perSprite;
     state.counters["ratio"] = floorTime > 0 ? engineTime / floorTime : 0;
+    state.counters["each_floor_ns"] = eachTime * perSprite;
+    state.counters["each_ratio"] = eachTime > 0 ? engineTime / eachTime : 0;
     state.counters["draw_calls"] = screen.renderer().lastFrame().drawCalls;
     // What the engine asks of the C++ heap in a frame (GL drivers use malloc, not counted).
     state.counters["allocs_per_frame"] = double(engineAllocations) / double(state.iterations());

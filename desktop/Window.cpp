@@ -121,7 +121,9 @@ int runWindow(Host& host) {
         WindowContext::create("Storybook", {float(o.width), float(o.height)}, true);
     if (!ctx) return 1;
     SDL_Window* window = ctx->window();
-    host.setScreen(std::make_unique<Screen>(ctx));
+    auto screen = std::make_unique<Screen>(ctx);
+    screen->setHoldWhileEntering(true);  // frames go on while a screen's pictures decode
+    host.setScreen(std::move(screen));
 
     FramePacer pacer;
     auto followDisplay = [&] {

@@ -70,11 +70,11 @@ void TimedAction::updateTime(double time) {
     update(duration_ > 0 ? float(time / duration_) : 1.0f);
 }
 
-void TimedAction::writeStep(ActionProgram& program, int at) const {
+void TimedAction::writeStep(ActionSteps& program, int at) const {
     writeCommon(program.at(at), ActionProgram::Kind::Wait);
 }
 
-void TimedAction::readStep(const ActionProgram& program, int at) {
+void TimedAction::readStep(const ActionSteps& program, int at) {
     target_ = program.at(at).has(ActionProgram::kRunning) ? program.target() : nullptr;
 }
 

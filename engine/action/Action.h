@@ -102,8 +102,8 @@ class TimedAction : public Action {
     // is held by anyone but this action.
     virtual int stepCount() const { return -1; }
     // Fills step `at` (and the parts' steps it reserves); reads back from it.
-    virtual void writeStep(ActionProgram& program, int at) const;
-    virtual void readStep(const ActionProgram& program, int at);
+    virtual void writeStep(ActionSteps& program, int at) const;
+    virtual void readStep(const ActionSteps& program, int at);
     // What every step holds: its kind, whether it runs, its duration.
     void writeCommon(Step& step, ActionProgram::Kind kind) const;
     // A part's count, -1 unless it is plain and its parent alone holds it.
@@ -123,7 +123,7 @@ class TimedAction : public Action {
     }
     // A composite's own step, with `parts` consecutive steps reserved for its
     // parts; the first of those.
-    int writeComposite(ActionProgram& program, int at, ActionProgram::Kind kind,
+    int writeComposite(ActionSteps& program, int at, ActionProgram::Kind kind,
                        size_t parts) const {
         int first = program.reserve(int(parts));
         Step& s = program.at(at);
@@ -131,10 +131,10 @@ class TimedAction : public Action {
         s.first = uint16_t(first), s.count = uint16_t(parts);
         return first;
     }
-    static void writePart(const TimedAction& part, ActionProgram& program, int at) {
+    static void writePart(const TimedAction& part, ActionSteps& program, int at) {
         part.writeStep(program, at);
     }
-    static void readPart(TimedAction& part, const ActionProgram& program, int at) {
+    static void readPart(TimedAction& part, const ActionSteps& program, int at) {
         part.readStep(program, at);
     }
 

@@ -1,14 +1,18 @@
-// Each function here is the object method of the same name (Interval.cpp,
-// Composite.cpp, Action.cpp) applied to a step: the same comparisons, the same
-// arithmetic in the same order, so a program and the objects move a node alike.
-// Plain actions run no callbacks, so nothing can stop or restart them while a
-// step runs: the objects' checks for that have no counterpart here.
+// Each function of the stepper is the object method of the same name
+// (Interval.cpp, Composite.cpp, Action.cpp) applied to a step: the same
+// comparisons, the same arithmetic in the same order, so a program and the
+// objects move a node alike. Plain actions run no callbacks, so nothing can stop
+// or restart them while a step runs: the objects' checks for that have no
+// counterpart here.
 #include "engine/action/ActionProgram.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "engine/action/Action.h"
 #include "engine/base/Log.h"
@@ -16,202 +20,338 @@
 
 namespace eng {
 
+// The unchanging part of a program: one part a step, in the steps' order.
+struct ActionProgram::Shape {
+    struct Part {
+        Kind kind;
+        uint8_t flags;  // kRelative, kEndless
+        uint16_t first, count;
+        uint16_t at;  // where the step's changing state lies
+        double duration;
+        union {
+            Point move;
+            float rotate;
+            Point scale;
+            float fadeTo;
+            uint64_t rounds;
+            struct {
+                const void* shape;
+                Curve curve;
+            } ease;
+        };
+    };
+    uint32_t refs;  // under the table's lock
+    uint16_t steps, stateBytes;
+    uint64_t hash;
+    const Part* parts() const { return reinterpret_cast<const Part*>(this + 1); }
+    Part* parts() { return reinterpret_cast<Part*>(this + 1); }
+};
+
 namespace {
 
+using Kind = ActionProgram::Kind;
+using Shape = ActionProgram::Shape;
+using Part = Shape::Part;
+using Point = ActionProgram::Point;
+
 constexpr double kEps = TimedAction::kEpsilon;
+
+// The state: the top's elapsed time, then a byte of flags a step (running,
+// active, a spawn part's state above them; the first one's also says whether
+// the top has been stepped), then each step's own values where its part says.
+constexpr size_t kElapsedAt = 0, kFlagsAt = 8;
+constexpr uint8_t kStepped = 0x40;
+constexpr uint8_t kChanging = ActionProgram::kRunning | ActionProgram::kActive;
+
+struct MoveState {
+    Point from, last;
+};
+struct RotateState {
+    float from, to;
+};
+struct ScaleState {
+    Point from, to;
+};
 
 Vec2 lerp(Vec2 a, Vec2 b, float t) {
     return {std::lerp(a.x, b.x, t), std::lerp(a.y, b.y, t)};
 }
 
-size_t blockBytes(int steps) {
-    return sizeof(ActionProgram) + size_t(steps) * sizeof(ActionProgram::Step);
+size_t alignUp(size_t n, size_t a) {
+    return (n + a - 1) / a * a;
 }
 
-std::atomic<bool> programsOn{true};
+std::atomic<bool> programsOn{true}, denseOn{true};
 
-}  // namespace
+// ---- shapes, shared
 
-bool ActionProgram::enabled() {
-    return programsOn.load(std::memory_order_relaxed);
+struct ShapeTable {
+    std::mutex lock;  // actions may be dropped off the drawing thread
+    std::unordered_multimap<uint64_t, Shape*> shapes;
+};
+
+ShapeTable& table() {
+    static ShapeTable* t = new ShapeTable;  // programs may outlive static destruction
+    return *t;
 }
 
-void ActionProgram::setEnabled(bool on) {
-    programsOn.store(on, std::memory_order_relaxed);
+Shape* newShape(int steps) {
+    size_t bytes = sizeof(Shape) + size_t(steps) * sizeof(Part);
+    void* block = ::operator new(bytes);
+    std::memset(block, 0, bytes);  // equal shapes compare equal byte for byte
+    auto* s = static_cast<Shape*>(block);
+    s->steps = uint16_t(steps);
+    return s;
 }
 
-ActionProgram* ActionProgram::make(const TimedAction& top, Node* target) {
-    if (!target || !top.target_) return nullptr;
-    int n = top.stepCount();
-    if (n <= 0 || n > 0xffff) return nullptr;
-    void* block = actionMemory::take(blockBytes(n));
-    auto* p = new (block) ActionProgram(const_cast<TimedAction*>(&top), target, n);
-    p->elapsed_ = top.elapsed_;
-    p->stepped_ = top.stepped_;
-    p->reserve(1);
-    top.writeStep(*p, 0);
-    return p;
+bool sameParts(const Shape& a, const Shape& b) {
+    return a.steps == b.steps &&
+           std::memcmp(a.parts(), b.parts(), size_t(a.steps) * sizeof(Part)) == 0;
 }
 
-int ActionProgram::reserve(int n) {
-    if (used_ + n > capacity_) return -1;
-    int first = used_;
-    used_ = uint16_t(used_ + n);
-    return first;
-}
-
-void ActionProgram::handBack(ActionProgram* p) {
-    if (!p) return;
-    // The objects form the same tree as the steps: each reads its own.
-    TimedAction& top = *p->top_;
-    top.readStep(*p, 0);
-    top.elapsed_ = p->elapsed_;
-    top.stepped_ = p->stepped_;
-    release(p);
-}
-
-void ActionProgram::release(ActionProgram* p) {
-    size_t bytes = blockBytes(p->capacity_);
-    p->~ActionProgram();
-    actionMemory::give(p, bytes);
-}
-
-// ---- TimedAction::step, isDone
-
-bool ActionProgram::step(float dt) {
-    Step& top = at(0);
-    if (top.has(kRunning)) {
-        if (!(dt >= 0)) {
-            log("action: step of %g s ignored", dt);
-            dt = 0;
-        }
-        stepped_ = true;
-        elapsed_ += dt;
-        updateTime(0, elapsed_ + kEps >= top.duration ? top.duration : elapsed_);
+// The shape equal to `fresh` already in use, or `fresh` itself; one reference taken.
+const Shape* intern(Shape* fresh) {
+    uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(fresh->parts());
+    static_assert(sizeof(Part) % sizeof(uint64_t) == 0);
+    for (size_t i = 0, n = size_t(fresh->steps) * sizeof(Part); i < n; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
     }
-    return isDone();
+    fresh->hash = h;
+    ShapeTable& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto [from, to] = t.shapes.equal_range(h);
+    for (auto it = from; it != to; ++it)
+        if (sameParts(*it->second, *fresh)) {
+            ++it->second->refs;
+            ::operator delete(fresh);
+            return it->second;
+        }
+    fresh->refs = 1;
+    t.shapes.emplace(h, fresh);
+    return fresh;
 }
 
-bool ActionProgram::isDone() const {
-    const Step& top = at(0);
-    return !top.has(kRunning) || (stepped_ && elapsed_ + kEps >= top.duration);
+void releaseShape(const Shape* shape) {
+    if (!shape) return;
+    ShapeTable& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    if (--const_cast<Shape*>(shape)->refs != 0) return;
+    auto [from, to] = t.shapes.equal_range(shape->hash);
+    for (auto it = from; it != to; ++it)
+        if (it->second == shape) {
+            t.shapes.erase(it);
+            break;
+        }
+    ::operator delete(const_cast<Shape*>(shape));
 }
 
-// ---- start and stop
+// Where each step's changing state goes, from byte `at` on; returns the end.
+// The parts of a sequence run one at a time, so they share their room.
+size_t layout(Shape& shape, int i, size_t at) {
+    Part& p = shape.parts()[i];
+    size_t size = 0, align = 4;
+    switch (p.kind) {
+        case Kind::Move:
+            size = sizeof(MoveState);
+            break;
+        case Kind::Rotate:
+            size = sizeof(RotateState);
+            break;
+        case Kind::Scale:
+            size = sizeof(ScaleState);
+            break;
+        case Kind::Fade:
+            size = sizeof(float);
+            break;
+        case Kind::Chain:
+            size = sizeof(uint32_t);
+            break;
+        case Kind::Loop:
+            size = sizeof(uint64_t), align = alignof(uint64_t);
+            break;
+        case Kind::Wait:
+        case Kind::Parallel:
+        case Kind::Ease:
+            break;
+    }
+    at = alignUp(at, align);
+    p.at = uint16_t(at);
+    at += size;
+    if (p.kind == Kind::Chain) {
+        size_t end = at;
+        for (int k = 0; k < p.count; ++k) end = std::max(end, layout(shape, p.first + k, at));
+        return end;
+    }
+    for (int k = 0; k < p.count; ++k) at = layout(shape, p.first + k, at);
+    return at;
+}
 
-void ActionProgram::start(int i) {
-    Step& s = at(i);
-    Node& node = *target_;
+// ---- stepping
+
+class Stepper {
+  public:
+    Stepper(const Shape& shape, uint8_t* state, Node& node)
+        : parts_(shape.parts()), state_(state), node_(node) {}
+
+    void start(int i);
+    void stop(int i);
+    [[gnu::always_inline]] void updateTime(int i, double time);
+
+  private:
+    uint8_t& flags(int i) { return state_[kFlagsAt + size_t(i)]; }
+    bool has(int i, uint8_t f) { return flags(i) & f; }
+    void set(int i, uint8_t f, bool on) {
+        flags(i) = on ? uint8_t(flags(i) | f) : uint8_t(flags(i) & ~f);
+    }
+    uint8_t partState(int i) { return uint8_t((flags(i) >> 4) & 3); }
+    void setPartState(int i, uint8_t s) { flags(i) = uint8_t((flags(i) & 0xcf) | (s << 4)); }
+    template <class T>
+    T get(int i) {
+        T v;
+        std::memcpy(&v, state_ + parts_[i].at, sizeof v);
+        return v;
+    }
+    template <class T>
+    void put(int i, const T& v) {
+        std::memcpy(state_ + parts_[i].at, &v, sizeof v);
+    }
+
+    void updateComposite(int i, double time);
+    [[gnu::always_inline]] void changeNode(int i, double time);
+    void stopChainPart(int i);
+    void stopParallelParts(int i);
+    void stopLoopBody(int i);
+
+    const Part* parts_;
+    uint8_t* state_;
+    Node& node_;
+};
+
+void Stepper::start(int i) {
+    const Part& s = parts_[i];
     switch (s.kind) {
         case Kind::Chain:
-            stopChainPart(s);
-            s.set(kRunning, true);
-            s.chain.index = 0;
+            stopChainPart(i);
+            set(i, ActionProgram::kRunning, true);
+            put<uint32_t>(i, 0);
             return;
         case Kind::Parallel:
-            stopParallelParts(s);
-            s.set(kRunning, true);
+            stopParallelParts(i);
+            set(i, ActionProgram::kRunning, true);
             return;
         case Kind::Loop:
-            stopLoopBody(s);
-            s.set(kRunning, true);
-            s.loop.round = 0;
+            stopLoopBody(i);
+            set(i, ActionProgram::kRunning, true);
+            put<uint64_t>(i, 0);
             return;
-        case Kind::Move:
-            s.set(kRunning, true);
-            s.move.from = s.move.last = node.position();
+        case Kind::Move: {
+            set(i, ActionProgram::kRunning, true);
+            MoveState m;
+            m.from = m.last = node_.position();
+            put(i, m);
             return;
-        case Kind::Rotate:
-            s.set(kRunning, true);
-            s.rotate.from = node.rotation();
-            s.rotate.to = s.has(kRelative) ? s.rotate.from + s.rotate.value : s.rotate.value;
+        }
+        case Kind::Rotate: {
+            set(i, ActionProgram::kRunning, true);
+            RotateState r;
+            r.from = node_.rotation();
+            r.to = (s.flags & ActionProgram::kRelative) ? r.from + s.rotate : s.rotate;
+            put(i, r);
             return;
+        }
         case Kind::Scale: {
-            s.set(kRunning, true);
-            Vec2 from{node.scaleX(), node.scaleY()}, value = s.scale.value;
-            s.scale.from = from;
-            s.scale.to = s.has(kRelative) ? Vec2(from.x * value.x, from.y * value.y) : value;
+            set(i, ActionProgram::kRunning, true);
+            Vec2 from{node_.scaleX(), node_.scaleY()}, value = s.scale;
+            ScaleState c;
+            c.from = from;
+            c.to = (s.flags & ActionProgram::kRelative) ? Vec2(from.x * value.x, from.y * value.y)
+                                                        : value;
+            put(i, c);
             return;
         }
         case Kind::Fade:
-            s.set(kRunning, true);
-            s.fade.from = node.opacity();
+            set(i, ActionProgram::kRunning, true);
+            put<float>(i, node_.opacity());
             return;
         case Kind::Wait:
-            s.set(kRunning, true);
+            set(i, ActionProgram::kRunning, true);
             return;
         case Kind::Ease:
-            s.set(kRunning, true);
+            set(i, ActionProgram::kRunning, true);
             start(s.first);
             return;
     }
 }
 
-void ActionProgram::stop(int i) {
-    Step& s = at(i);
-    if (s.kind == Kind::Chain) stopChainPart(s);
-    if (s.kind == Kind::Parallel) stopParallelParts(s);
-    if (s.kind == Kind::Loop) stopLoopBody(s);
-    if (s.kind == Kind::Ease) stop(s.first);
-    s.set(kRunning, false);
+void Stepper::stop(int i) {
+    Kind kind = parts_[i].kind;
+    if (kind == Kind::Chain) stopChainPart(i);
+    if (kind == Kind::Parallel) stopParallelParts(i);
+    if (kind == Kind::Loop) stopLoopBody(i);
+    if (kind == Kind::Ease) stop(parts_[i].first);
+    set(i, ActionProgram::kRunning, false);
 }
 
-void ActionProgram::stopChainPart(Step& s) {
-    if (!s.has(kActive)) return;
-    s.set(kActive, false);
-    stop(s.first + int(s.chain.index));
+void Stepper::stopChainPart(int i) {
+    if (!has(i, ActionProgram::kActive)) return;
+    set(i, ActionProgram::kActive, false);
+    stop(parts_[i].first + int(get<uint32_t>(i)));
 }
 
-void ActionProgram::stopParallelParts(Step& s) {
+void Stepper::stopParallelParts(int i) {
+    const Part& s = parts_[i];
     for (int k = 0; k < s.count; ++k) {
-        Step& part = at(s.first + k);
-        if (part.partState == kBusy) stop(s.first + k);
-        part.partState = kIdle;
+        int part = s.first + k;
+        if (partState(part) == ActionProgram::kBusy) stop(part);
+        setPartState(part, ActionProgram::kIdle);
     }
 }
 
-void ActionProgram::stopLoopBody(Step& s) {
-    if (!s.has(kActive)) return;
-    s.set(kActive, false);
-    stop(s.first);
+void Stepper::stopLoopBody(int i) {
+    if (!has(i, ActionProgram::kActive)) return;
+    set(i, ActionProgram::kActive, false);
+    stop(parts_[i].first);
 }
-
-// ---- updateTime and update
 
 // Composites step their parts through here: a part that changes the node is
 // stepped in place, without a call.
-inline void ActionProgram::updateTime(int i, double time) {
-    Step& s = at(i);
-    if (!s.has(kRunning)) return;
-    if (s.kind < Kind::Chain)
-        changeNode(s, time);
+inline void Stepper::updateTime(int i, double time) {
+    if (!has(i, ActionProgram::kRunning)) return;
+    if (parts_[i].kind < Kind::Chain)
+        changeNode(i, time);
     else
-        updateComposite(s, time);
+        updateComposite(i, time);
 }
 
-void ActionProgram::updateComposite(Step& s, double time) {
+void Stepper::updateComposite(int i, double time) {
+    const Part& s = parts_[i];
     switch (s.kind) {
         case Kind::Chain: {
             time = std::clamp(time, 0.0, s.duration);
-            while (s.chain.index < s.count) {
-                int part = s.first + int(s.chain.index);
+            while (get<uint32_t>(i) < s.count) {
+                uint32_t index = get<uint32_t>(i);
+                int part = s.first + int(index);
                 // The part's start: the lengths before it, added up as they were made.
                 double begin = 0;
-                for (int k = 0; k < int(s.chain.index); ++k) begin += at(s.first + k).duration;
-                if (!s.has(kActive)) {
+                for (int k = 0; k < int(index); ++k) begin += parts_[s.first + k].duration;
+                if (!has(i, ActionProgram::kActive)) {
                     start(part);
-                    s.set(kActive, true);
+                    set(i, ActionProgram::kActive, true);
                 }
                 double local = time - begin;
-                double length = at(part).duration;
+                double length = parts_[part].duration;
                 if (local + kEps < length) {
                     updateTime(part, std::max(local, 0.0));
                     return;
                 }
                 updateTime(part, length);
-                s.set(kActive, false);
+                set(i, ActionProgram::kActive, false);
                 stop(part);
-                ++s.chain.index;
+                put<uint32_t>(i, index + 1);
             }
             return;
         }
@@ -219,16 +359,16 @@ void ActionProgram::updateComposite(Step& s, double time) {
             time = std::clamp(time, 0.0, s.duration);
             for (int k = 0; k < s.count; ++k) {
                 int part = s.first + k;
-                Step& p = at(part);
-                if (p.partState == kFinished) continue;
-                if (p.partState == kIdle) {
+                if (partState(part) == ActionProgram::kFinished) continue;
+                if (partState(part) == ActionProgram::kIdle) {
                     start(part);
-                    p.partState = kBusy;
+                    setPartState(part, ActionProgram::kBusy);
                 }
-                bool ends = time + kEps >= p.duration;
-                updateTime(part, ends ? p.duration : time);
+                double length = parts_[part].duration;
+                bool ends = time + kEps >= length;
+                updateTime(part, ends ? length : time);
                 if (ends) {
-                    p.partState = kFinished;
+                    setPartState(part, ActionProgram::kFinished);
                     stop(part);
                 }
             }
@@ -236,43 +376,44 @@ void ActionProgram::updateComposite(Step& s, double time) {
         }
         case Kind::Loop: {
             int body = s.first;
-            double length = at(body).duration;
-            bool endless = s.has(kEndless);
+            double length = parts_[body].duration;
+            bool endless = s.flags & ActionProgram::kEndless;
             if (std::isinf(length)) {
-                if (!s.has(kActive)) {
+                if (!has(i, ActionProgram::kActive)) {
                     start(body);
-                    s.set(kActive, true);
+                    set(i, ActionProgram::kActive, true);
                 }
                 updateTime(body, time);
                 return;
             }
             if (length < kEps) {
                 do {
-                    if (!endless && s.loop.round >= s.loop.rounds) return;
+                    if (!endless && get<uint64_t>(i) >= s.rounds) return;
                     start(body);
-                    s.set(kActive, true);
+                    set(i, ActionProgram::kActive, true);
                     updateTime(body, 0);
-                    s.set(kActive, false);
+                    set(i, ActionProgram::kActive, false);
                     stop(body);
-                    ++s.loop.round;
+                    put<uint64_t>(i, get<uint64_t>(i) + 1);
                 } while (!endless);
                 return;
             }
             time = std::clamp(time, 0.0, s.duration);
-            while (endless || s.loop.round < s.loop.rounds) {
-                if (!s.has(kActive)) {
+            while (endless || get<uint64_t>(i) < s.rounds) {
+                if (!has(i, ActionProgram::kActive)) {
                     start(body);
-                    s.set(kActive, true);
+                    set(i, ActionProgram::kActive, true);
                 }
-                double local = time - double(s.loop.round) * length;
+                uint64_t round = get<uint64_t>(i);
+                double local = time - double(round) * length;
                 if (local + kEps < length) {
                     updateTime(body, std::max(local, 0.0));
                     return;
                 }
                 updateTime(body, length);
-                s.set(kActive, false);
+                set(i, ActionProgram::kActive, false);
                 stop(body);
-                ++s.loop.round;
+                put<uint64_t>(i, round + 1);
             }
             return;
         }
@@ -292,38 +433,308 @@ void ActionProgram::updateComposite(Step& s, double time) {
 }
 
 // TimedAction::updateTime, then the action's own update.
-inline void ActionProgram::changeNode(Step& s, double time) {
+inline void Stepper::changeNode(int i, double time) {
+    const Part& s = parts_[i];
     float t = s.duration > 0 ? float(time / s.duration) : 1.0f;
-    Node& node = *target_;
     switch (s.kind) {
         case Kind::Move: {
-            Vec2 from = s.move.from, last;
-            if (s.has(kRelative)) {
-                from += node.position() - Vec2(s.move.last);
-                last = from + Vec2(s.move.value) * t;
+            MoveState m = get<MoveState>(i);
+            Vec2 from = m.from, last;
+            if (s.flags & ActionProgram::kRelative) {
+                from += node_.position() - Vec2(m.last);
+                last = from + Vec2(s.move) * t;
             } else {
-                last = lerp(from, s.move.value, t);
+                last = lerp(from, s.move, t);
             }
-            s.move.from = from, s.move.last = last;
-            node.setPosition(last);
+            m.from = from, m.last = last;
+            put(i, m);
+            node_.setPosition(last);
             return;
         }
-        case Kind::Rotate:
-            node.setRotation(std::lerp(s.rotate.from, s.rotate.to, t));
+        case Kind::Rotate: {
+            RotateState r = get<RotateState>(i);
+            node_.setRotation(std::lerp(r.from, r.to, t));
             return;
+        }
         case Kind::Scale: {
-            Vec2 v = lerp(s.scale.from, s.scale.to, t);
-            node.setScale(v.x, v.y);
+            ScaleState c = get<ScaleState>(i);
+            Vec2 v = lerp(c.from, c.to, t);
+            node_.setScale(v.x, v.y);
             return;
         }
         case Kind::Fade: {
-            float o = std::clamp(std::lerp(s.fade.from, s.fade.to, t), 0.0f, 255.0f);
-            node.setOpacity(uint8_t(std::lround(o)));
+            float o = std::clamp(std::lerp(get<float>(i), s.fadeTo, t), 0.0f, 255.0f);
+            node_.setOpacity(uint8_t(std::lround(o)));
             return;
         }
         default:
             return;
     }
+}
+
+// A step's changing values into the state.
+void writeValues(uint8_t* state, const Part& p, const ActionProgram::Step& s) {
+    uint8_t* at = state + p.at;
+    switch (s.kind) {
+        case Kind::Move: {
+            MoveState m{s.move.from, s.move.last};
+            std::memcpy(at, &m, sizeof m);
+            break;
+        }
+        case Kind::Rotate: {
+            RotateState r{s.rotate.from, s.rotate.to};
+            std::memcpy(at, &r, sizeof r);
+            break;
+        }
+        case Kind::Scale: {
+            ScaleState c{s.scale.from, s.scale.to};
+            std::memcpy(at, &c, sizeof c);
+            break;
+        }
+        case Kind::Fade:
+            std::memcpy(at, &s.fade.from, sizeof(float));
+            break;
+        case Kind::Chain:
+            std::memcpy(at, &s.chain.index, sizeof(uint32_t));
+            break;
+        case Kind::Loop:
+            std::memcpy(at, &s.loop.round, sizeof(uint64_t));
+            break;
+        default:
+            break;
+    }
+}
+
+// The same for step i and every step under it.
+void writeTree(uint8_t* state, const Shape& shape, const ActionSteps& steps, int i) {
+    const ActionProgram::Step& s = steps.at(i);
+    writeValues(state, shape.parts()[i], s);
+    for (int k = 0; k < s.count; ++k) writeTree(state, shape, steps, s.first + k);
+}
+
+double elapsedOf(const uint8_t* state) {
+    double e;
+    std::memcpy(&e, state + kElapsedAt, sizeof e);
+    return e;
+}
+
+}  // namespace
+
+// ---- on and off
+
+bool ActionProgram::enabled() {
+    return programsOn.load(std::memory_order_relaxed);
+}
+
+void ActionProgram::setEnabled(bool on) {
+    programsOn.store(on, std::memory_order_relaxed);
+}
+
+bool ActionProgram::denseEnabled() {
+    return denseOn.load(std::memory_order_relaxed);
+}
+
+void ActionProgram::setDenseEnabled(bool on) {
+    denseOn.store(on, std::memory_order_relaxed);
+}
+
+// ---- making and handing back
+
+int ActionSteps::reserve(int n) {
+    if (size() + n > capacity_) return -1;
+    int first = size();
+    steps_.resize(size_t(first + n));
+    return first;
+}
+
+ActionProgram* ActionProgram::make(const TimedAction& top, Node* target) {
+    if (!target || !top.target_) return nullptr;
+    int n = top.stepCount();
+    if (n <= 0 || n > 0xff0) return nullptr;  // the state's offsets are 16-bit
+    ActionSteps steps(target, n);
+    steps.reserve(1);
+    top.writeStep(steps, 0);
+    if (steps.size() != n) return nullptr;
+
+    Shape* fresh = newShape(n);
+    for (int i = 0; i < n; ++i) {
+        const Step& s = steps.at(i);
+        Part& p = fresh->parts()[i];
+        p.kind = s.kind;
+        p.flags = uint8_t(s.flags & (kRelative | kEndless));
+        p.first = s.first, p.count = s.count;
+        p.duration = s.duration;
+        switch (s.kind) {
+            case Kind::Move:
+                p.move = s.move.value;
+                break;
+            case Kind::Rotate:
+                p.rotate = s.rotate.value;
+                break;
+            case Kind::Scale:
+                p.scale = s.scale.value;
+                break;
+            case Kind::Fade:
+                p.fadeTo = s.fade.to;
+                break;
+            case Kind::Loop:
+                p.rounds = s.loop.rounds;
+                break;
+            case Kind::Ease:
+                p.ease.shape = s.ease.shape, p.ease.curve = s.ease.curve;
+                break;
+            default:
+                break;
+        }
+    }
+    size_t end = layout(*fresh, 0, kFlagsAt + size_t(n));
+    if (end > 0xffff) {
+        ::operator delete(fresh);
+        return nullptr;
+    }
+    fresh->stateBytes = uint16_t(alignUp(end, alignof(double)));
+    const Shape* shape = intern(fresh);
+
+    ActionProgram* p = allocate(const_cast<TimedAction*>(&top), target, shape);
+    uint8_t* state = p->state();
+    std::memcpy(state + kElapsedAt, &top.elapsed_, sizeof(double));
+    for (int i = 0; i < n; ++i) {
+        const Step& s = steps.at(i);
+        state[kFlagsAt + size_t(i)] = uint8_t((s.flags & kChanging) | ((s.partState & 3) << 4));
+        writeValues(state, shape->parts()[i], s);
+    }
+    // A sequence's parts share their room: the values kept are those of the
+    // current one and what is under it (the others start afresh before they
+    // run again). Outer sequences come first, so inner ones have the last word.
+    for (int i = 0; i < n; ++i) {
+        const Step& s = steps.at(i);
+        if (s.kind == Kind::Chain && s.has(kActive) && s.chain.index < s.count)
+            writeTree(state, *shape, steps, s.first + int(s.chain.index));
+    }
+    if (top.stepped_) state[kFlagsAt] |= kStepped;
+    return p;
+}
+
+void ActionProgram::handBack(TimedAction& top, Node* target, const Shape* shape,
+                             const uint8_t* state) {
+    const int n = shape->steps;
+    const Part* parts = shape->parts();
+    ActionSteps steps(target, n);
+    steps.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const Part& p = parts[i];
+        Step& s = steps.at(i);
+        uint8_t f = state[kFlagsAt + size_t(i)];
+        s.kind = p.kind;
+        s.flags = uint8_t(p.flags | (f & kChanging));
+        s.partState = uint8_t((f >> 4) & 3);
+        s.first = p.first, s.count = p.count;
+        s.duration = p.duration;
+        const uint8_t* at = state + p.at;
+        switch (p.kind) {
+            case Kind::Move: {
+                MoveState m;
+                std::memcpy(&m, at, sizeof m);
+                s.move.from = m.from, s.move.last = m.last, s.move.value = p.move;
+                break;
+            }
+            case Kind::Rotate: {
+                RotateState r;
+                std::memcpy(&r, at, sizeof r);
+                s.rotate.value = p.rotate, s.rotate.from = r.from, s.rotate.to = r.to;
+                break;
+            }
+            case Kind::Scale: {
+                ScaleState c;
+                std::memcpy(&c, at, sizeof c);
+                s.scale.value = p.scale, s.scale.from = c.from, s.scale.to = c.to;
+                break;
+            }
+            case Kind::Fade:
+                std::memcpy(&s.fade.from, at, sizeof(float));
+                s.fade.to = p.fadeTo;
+                break;
+            case Kind::Chain:
+                std::memcpy(&s.chain.index, at, sizeof(uint32_t));
+                break;
+            case Kind::Loop:
+                s.loop.rounds = p.rounds;
+                std::memcpy(&s.loop.round, at, sizeof(uint64_t));
+                break;
+            case Kind::Ease:
+                s.ease.shape = p.ease.shape, s.ease.curve = p.ease.curve;
+                break;
+            default:
+                break;
+        }
+    }
+    // The objects form the same tree as the steps: each reads its own.
+    top.readStep(steps, 0);
+    top.elapsed_ = elapsedOf(state);
+    top.stepped_ = (state[kFlagsAt] & kStepped) != 0;
+    releaseShape(shape);
+}
+
+void ActionProgram::handBack(ActionProgram* p) {
+    if (!p) return;
+    handBack(*p->top_, p->target_, p->shape_, p->state());
+    free(p);
+}
+
+ActionProgram* ActionProgram::allocate(TimedAction* top, Node* target, const Shape* shape) {
+    size_t bytes = sizeof(ActionProgram) + shape->stateBytes;
+    void* block = actionMemory::take(bytes);
+    std::memset(block, 0, bytes);
+    return new (block) ActionProgram(top, target, shape, shape->stateBytes);
+}
+
+void ActionProgram::free(ActionProgram* p) {
+    size_t bytes = sizeof(ActionProgram) + p->stateBytes_;
+    p->~ActionProgram();
+    actionMemory::give(p, bytes);
+}
+
+void ActionProgram::letGo(const Shape* shape) {
+    releaseShape(shape);
+}
+
+const ActionProgram::Shape* ActionProgram::moveOut(ActionProgram* p, uint8_t* bytes) {
+    const Shape* shape = p->shape_;
+    std::memcpy(bytes, p->state(), p->stateBytes_);
+    free(p);
+    return shape;
+}
+
+ActionProgram* ActionProgram::moveIn(TimedAction& top, Node* target, const Shape* shape,
+                                     const uint8_t* state) {
+    ActionProgram* p = allocate(&top, target, shape);
+    std::memcpy(p->state(), state, shape->stateBytes);
+    return p;
+}
+
+// ---- TimedAction::step, isDone
+
+bool ActionProgram::run(const Shape& shape, uint8_t* state, Node& target, float dt) {
+    const Part& top = shape.parts()[0];
+    uint8_t& flags = state[kFlagsAt];
+    if (flags & kRunning) {
+        if (!(dt >= 0)) {
+            log("action: step of %g s ignored", dt);
+            dt = 0;
+        }
+        flags |= kStepped;
+        double elapsed = elapsedOf(state) + dt;
+        std::memcpy(state + kElapsedAt, &elapsed, sizeof elapsed);
+        Stepper(shape, state, target)
+            .updateTime(0, elapsed + kEps >= top.duration ? top.duration : elapsed);
+    }
+    return done(shape, state);
+}
+
+bool ActionProgram::done(const Shape& shape, const uint8_t* state) {
+    uint8_t flags = state[kFlagsAt];
+    return !(flags & kRunning) ||
+           ((flags & kStepped) && elapsedOf(state) + kEps >= shape.parts()[0].duration);
 }
 
 }  // namespace eng

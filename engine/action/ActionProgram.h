@@ -1,15 +1,23 @@
 #pragma once
 // A node's action, when it is made only of plain changes (moves, turns,
 // scales, fades, waits, and sequences, spawns, repeats and eases of them), stepped as
-// compact data: one small block of steps per node instead of a tree of objects
-// reached through virtual calls. It does exactly what stepping the objects
-// would do, number for number; the objects are not touched meanwhile and get
-// their state back (handBack) before anyone else looks at them.
+// compact data instead of a tree of objects reached through virtual calls. It
+// does exactly what stepping the objects would do, number for number; the
+// objects are not touched meanwhile and get their state back (handBack)
+// before anyone else looks at them.
+//
+// The data comes in two parts. The shape is what never changes while the
+// action runs (kinds, lengths, targets, eases); programs made from equal trees
+// share one. The state is what does (times, rounds, where a move started), a
+// few dozen bytes, which may live in the program or wherever its stepper keeps
+// it: the director keeps the state of a node's only program in its list of
+// ticking nodes, so a frame steps them one after another from one array.
 //
 // Only the node makes programs, and only of an action nobody else holds (see
 // Node::tickActions), so no one can look at the objects while a program runs.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 
@@ -17,6 +25,7 @@ namespace eng {
 
 class Node;
 class TimedAction;
+class ActionSteps;
 
 class ActionProgram {
   public:
@@ -40,7 +49,8 @@ class ActionProgram {
         operator Vec2() const { return {x, y}; }
     };
 
-    // One action's state. Parts of a composite are consecutive steps from `first`.
+    // One action as the objects write and read it: shape and state together.
+    // Parts of a composite are consecutive steps from `first`.
     struct Step {
         Kind kind;
         uint8_t flags;
@@ -75,6 +85,8 @@ class ActionProgram {
         void set(Flag f, bool on) { flags = on ? uint8_t(flags | f) : uint8_t(flags & ~f); }
     };
 
+    struct Shape;
+
     // The program of `top` (started on `target`), or null when some part of
     // it is not plain or is held by anyone but its parent.
     static ActionProgram* make(const TimedAction& top, Node* target);
@@ -82,50 +94,73 @@ class ActionProgram {
     static void handBack(ActionProgram* program);
 
     // Whether nodes make programs (on unless turned off, as tests comparing
-    // the two ways do).
+    // the two ways do), and whether the director keeps a node's only program
+    // in its list (on unless turned off).
     static bool enabled();
     static void setEnabled(bool on);
+    static bool denseEnabled();
+    static void setDenseEnabled(bool on);
 
     // What top.step(dt) would do; then whether the action is done.
-    bool step(float dt);
-    bool isDone() const;
+    bool step(float dt) { return run(*shape_, state(), *target_, dt); }
+    bool isDone() const { return done(*shape_, state()); }
 
-    // For the actions writing and reading their own steps.
-    Step& at(int i) { return steps()[i]; }
-    const Step& at(int i) const { return steps()[i]; }
-    // Room for `n` consecutive steps; the first one's index, or -1 when full.
-    int reserve(int n);
-    Node* target() const { return target_; }
-    double elapsed() const { return elapsed_; }
-    bool stepped() const { return stepped_; }
+    // The same for a state kept elsewhere.
+    static bool run(const Shape& shape, uint8_t* state, Node& target, float dt);
+    static bool done(const Shape& shape, const uint8_t* state);
+    // The size of the program's state.
+    static size_t stateBytes(const ActionProgram* program) { return program->stateBytes_; }
+    // Moves the program's state to `bytes` (at least stateBytes), and its
+    // reference to the shape to the caller; frees the program.
+    static const Shape* moveOut(ActionProgram* program, uint8_t* bytes);
+    // A program of `top` holding the state kept elsewhere (taking over the
+    // reference to the shape).
+    static ActionProgram* moveIn(TimedAction& top, Node* target, const Shape* shape,
+                                 const uint8_t* state);
+    // Gives the objects of `top` the state kept elsewhere, and lets go of the shape.
+    static void handBack(TimedAction& top, Node* target, const Shape* shape, const uint8_t* state);
+    // Lets go of a reference to the shape.
+    static void letGo(const Shape* shape);
 
     // Where the program lies, for asking for it ahead of time.
     const char* memory() const { return reinterpret_cast<const char*>(this); }
-    uint32_t bytes() const { return uint32_t(sizeof(ActionProgram) + size_t(capacity_) * sizeof(Step)); }
+    uint32_t bytes() const { return uint32_t(sizeof(ActionProgram) + stateBytes_); }
 
   private:
-    ActionProgram(TimedAction* top, Node* target, int capacity)
-        : top_(top), target_(target), capacity_(uint16_t(capacity)) {}
-    Step* steps() { return reinterpret_cast<Step*>(this + 1); }
-    const Step* steps() const { return reinterpret_cast<const Step*>(this + 1); }
-    static void release(ActionProgram* program);
-
-    void start(int i);
-    void stop(int i);
-    void updateTime(int i, double time);
-    void updateComposite(Step& s, double time);
-    void changeNode(Step& s, double time);
-    void stopChainPart(Step& s);
-    void stopParallelParts(Step& s);
-    void stopLoopBody(Step& s);
+    ActionProgram(TimedAction* top, Node* target, const Shape* shape, size_t stateBytes)
+        : top_(top), target_(target), shape_(shape), stateBytes_(uint32_t(stateBytes)) {}
+    uint8_t* state() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* state() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    static ActionProgram* allocate(TimedAction* top, Node* target, const Shape* shape);
+    static void free(ActionProgram* program);
 
     TimedAction* top_;  // step 0's object
     Node* target_;
-    double elapsed_ = 0;
-    uint16_t capacity_, used_ = 0;
-    bool stepped_ = false;
+    const Shape* shape_;
+    uint32_t stateBytes_;
 };
 
-static_assert(sizeof(ActionProgram) % alignof(ActionProgram::Step) == 0);
+static_assert(sizeof(ActionProgram) % alignof(double) == 0);
+
+// The steps of an action tree as plain data, written by its objects when a
+// program is made and read back by them when it hands back.
+class ActionSteps {
+  public:
+    using Step = ActionProgram::Step;
+    ActionSteps(Node* target, int capacity) : target_(target), capacity_(capacity) {
+        steps_.reserve(size_t(capacity));
+    }
+    Step& at(int i) { return steps_[size_t(i)]; }
+    const Step& at(int i) const { return steps_[size_t(i)]; }
+    // Room for `n` consecutive steps; the first one's index, or -1 when full.
+    int reserve(int n);
+    int size() const { return int(steps_.size()); }
+    Node* target() const { return target_; }
+
+  private:
+    Node* target_;
+    int capacity_;
+    std::vector<Step> steps_;
+};
 
 }  // namespace eng

@@ -136,7 +136,7 @@ class Chain : public TimedAction {
 
   protected:
     int stepCount() const override { return compositeSteps(parts_); }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         int first = writeComposite(program, at, Kind::Chain, parts_.size());
         Step& s = program.at(at);
         s.set(ActionProgram::kActive, active_);
@@ -144,7 +144,7 @@ class Chain : public TimedAction {
         for (size_t i = 0; i < parts_.size(); ++i)
             writePart(*parts_[i].action, program, first + int(i));
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         const Step& s = program.at(at);
         active_ = s.has(ActionProgram::kActive);
@@ -224,14 +224,14 @@ class Parallel : public TimedAction {
 
   protected:
     int stepCount() const override { return compositeSteps(parts_); }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         int first = writeComposite(program, at, Kind::Parallel, parts_.size());
         for (size_t i = 0; i < parts_.size(); ++i) {
             writePart(*parts_[i].action, program, first + int(i));
             program.at(first + int(i)).partState = parts_[i].state;
         }
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         const Step& s = program.at(at);
         for (size_t i = 0; i < parts_.size(); ++i) {
@@ -351,7 +351,7 @@ class Loop : public TimedAction {
         int k = partSteps(*body_);
         return k < 0 ? -1 : 1 + k;
     }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         int first = writeComposite(program, at, Kind::Loop, 1);
         Step& s = program.at(at);
         s.set(ActionProgram::kEndless, endless_);
@@ -359,7 +359,7 @@ class Loop : public TimedAction {
         s.loop.rounds = rounds_, s.loop.round = round_;
         writePart(*body_, program, first);
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         const Step& s = program.at(at);
         active_ = s.has(ActionProgram::kActive);

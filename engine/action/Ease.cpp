@@ -106,7 +106,7 @@ class Eased : public TimedAction {
         int k = partSteps(*inner_);
         return k < 0 ? -1 : 1 + k;
     }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         int first = writeComposite(program, at, ActionProgram::Kind::Ease, 1);
         Step& s = program.at(at);
         s.ease.shape = &curve_;
@@ -115,7 +115,7 @@ class Eased : public TimedAction {
         };
         writePart(*inner_, program, first);
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         readPart(*inner_, program, program.at(at).first);
     }

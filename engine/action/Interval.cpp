@@ -54,13 +54,13 @@ class Move : public Path {
     Move(float duration, Vec2 value, bool relative) : Path(duration, relative), value_(value) {}
 
     int stepCount() const override { return 1; }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         Step& s = program.at(at);
         writeCommon(s, ActionProgram::Kind::Move);
         s.set(ActionProgram::kRelative, relative_);
         s.move.from = from_, s.move.last = last_, s.move.value = value_;
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         from_ = program.at(at).move.from, last_ = program.at(at).move.last;
     }
@@ -139,13 +139,13 @@ class Scale : public TimedAction {
     }
 
     int stepCount() const override { return 1; }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         Step& s = program.at(at);
         writeCommon(s, ActionProgram::Kind::Scale);
         s.set(ActionProgram::kRelative, relative_);
         s.scale.value = value_, s.scale.from = from_, s.scale.to = to_;
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         from_ = program.at(at).scale.from, to_ = program.at(at).scale.to;
     }
@@ -173,13 +173,13 @@ class Rotate : public TimedAction {
     }
 
     int stepCount() const override { return 1; }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         Step& s = program.at(at);
         writeCommon(s, ActionProgram::Kind::Rotate);
         s.set(ActionProgram::kRelative, relative_);
         s.rotate = {value_, from_, to_};
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         from_ = program.at(at).rotate.from, to_ = program.at(at).rotate.to;
     }
@@ -212,12 +212,12 @@ class Fade : public TimedAction {
     }
 
     int stepCount() const override { return 1; }
-    void writeStep(ActionProgram& program, int at) const override {
+    void writeStep(ActionSteps& program, int at) const override {
         Step& s = program.at(at);
         writeCommon(s, ActionProgram::Kind::Fade);
         s.fade = {from_, to_};
     }
-    void readStep(const ActionProgram& program, int at) override {
+    void readStep(const ActionSteps& program, int at) override {
         TimedAction::readStep(program, at);
         from_ = program.at(at).fade.from;
     }

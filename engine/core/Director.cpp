@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/scene/Graphics.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/TransitionScene.h"
 #include "engine/trace/Trace.h"
@@ -53,6 +54,8 @@ void Director::replaceScene(Ref<Scene> scene) {
 }
 
 void Director::setRunning(Ref<Scene> scene) {
+    if (running_)
+        if (Graphics* g = Graphics::current()) g->sceneLeaving(*running_);
     Ref<Scene> old = std::move(running_);
     if (auto* t = dynamic_cast<TransitionScene*>(scene.get())) {
         // The outgoing scene stays entered until the transition ends.
@@ -148,19 +151,29 @@ void Director::tickNodes(float dt) {
     // What each node has is kept beside the list, so a pass touches only the
     // nodes it has work for. Nodes and actions lie all over the heap: while
     // one node runs, a node further on is asked for, and the actions of one
-    // nearer (whose node has arrived by then).
+    // nearer (whose node has arrived by then). A program the list holds
+    // calls no one: it is stepped right here.
     constexpr size_t kNodeAhead = 8, kActionsAhead = 4;
     for (size_t i = 0; i < n; ++i) {
         if (i + kNodeAhead < n && (kinds_[i + kNodeAhead] & kActions))
-            Node::prefetch(ticking_[i + kNodeAhead], Node::kTickBytes);
-        if (i + kActionsAhead < n && (kinds_[i + kActionsAhead] & kActions))
-            if (const Node* ahead = ticking_[i + kActionsAhead]) ahead->prefetchActions();
+            Node::prefetch(ticking_[i + kNodeAhead].node, Node::kTickBytes);
+        if (i + kActionsAhead < n && (kinds_[i + kActionsAhead] & kActions) &&
+            !ticking_[i + kActionsAhead].shape)
+            if (const Node* ahead = ticking_[i + kActionsAhead].node) ahead->prefetchActions();
         if (!(kinds_[i] & kActions)) continue;
-        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickActions(dt, serial_);
+        Ticking& t = ticking_[i];
+        Node* node = t.node;
+        if (!node || !node->isRunning()) continue;
+        if (t.shape) {
+            if (ActionProgram::run(*t.shape, t.state, *node, dt)) node->finishHeldProgram();
+        } else {
+            node->tickActions(dt, serial_);
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         if (!(kinds_[i] & kTimers)) continue;
-        if (Node* node = ticking_[i]; node && node->isRunning()) node->tickTimers(dt, serial_);
+        if (Node* node = ticking_[i].node; node && node->isRunning())
+            node->tickTimers(dt, serial_);
     }
     if (--walking_ == 0 && holes_) closeHoles();
 }
@@ -168,10 +181,11 @@ void Director::tickNodes(float dt) {
 void Director::closeHoles() {
     size_t to = 0;
     for (size_t i = 0; i < ticking_.size(); ++i)
-        if (Node* node = ticking_[i]) {
+        if (Node* node = ticking_[i].node) {
             node->tickSlot = static_cast<int>(to);
             kinds_[to] = kinds_[i];
-            ticking_[to++] = node;
+            if (to != i) ticking_[to] = ticking_[i];
+            ++to;
         }
     ticking_.resize(to);
     kinds_.resize(to);
@@ -181,7 +195,7 @@ void Director::closeHoles() {
 void Director::tickAdd(Node* node) {
     if (node->tickSlot >= 0) return;
     node->tickSlot = static_cast<int>(ticking_.size());
-    ticking_.push_back(node);
+    ticking_.push_back({node, nullptr, {}});
     kinds_.push_back(kActions | kTimers);  // until the node says which
 }
 
@@ -194,19 +208,54 @@ void Director::tickKinds(Node* node, bool actions, bool timers) {
 void Director::tickRemove(Node* node) {
     int slot = node->tickSlot;
     if (slot < 0) return;
+    Ticking& t = ticking_[static_cast<size_t>(slot)];
+    if (t.shape) {
+        // A node gives its program back before it stops ticking; never left behind.
+        ActionProgram::letGo(t.shape);
+        t.shape = nullptr;
+    }
     if (walking_) {
-        ticking_[static_cast<size_t>(slot)] = nullptr;
+        t.node = nullptr;
         kinds_[static_cast<size_t>(slot)] = 0;
         holes_ = true;
     } else {
-        Node* last = ticking_.back();
-        ticking_[static_cast<size_t>(slot)] = last;
+        if (static_cast<size_t>(slot) + 1 != ticking_.size()) {
+            t = ticking_.back();
+            t.node->tickSlot = slot;
+        }
         kinds_[static_cast<size_t>(slot)] = kinds_.back();
-        last->tickSlot = slot;
         ticking_.pop_back();
         kinds_.pop_back();
     }
     node->tickSlot = -1;
+}
+
+size_t Director::tickHeld() const {
+    return size_t(std::count_if(ticking_.begin(), ticking_.end(),
+                                [](const Ticking& t) { return t.node && t.shape; }));
+}
+
+bool Director::tickHold(Node* node, ActionProgram*& program) {
+    if (node->tickSlot < 0 || !program || !ActionProgram::denseEnabled()) return false;
+    Ticking& t = ticking_[static_cast<size_t>(node->tickSlot)];
+    if (t.shape || ActionProgram::stateBytes(program) > kHeldBytes) return false;
+    t.shape = ActionProgram::moveOut(program, t.state);
+    program = nullptr;
+    return true;
+}
+
+ActionProgram* Director::tickUnhold(Node* node, TimedAction& top) {
+    Ticking& t = ticking_[static_cast<size_t>(node->tickSlot)];
+    ActionProgram* p = ActionProgram::moveIn(top, node, t.shape, t.state);
+    t.shape = nullptr;
+    return p;
+}
+
+void Director::tickHandBack(Node* node, TimedAction& top) {
+    Ticking& t = ticking_[static_cast<size_t>(node->tickSlot)];
+    const ActionProgram::Shape* shape = t.shape;
+    t.shape = nullptr;
+    ActionProgram::handBack(top, node, shape, t.state);
 }
 
 void Director::pause() {

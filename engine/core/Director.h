@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action/ActionProgram.h"
 #include "engine/base/Geometry.h"
 #include "engine/core/TouchDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -93,6 +94,17 @@ class Director {
     void tickRemove(Node* node);
     // Whether a ticking node has actions, timers (either may still be there but stopped).
     void tickKinds(Node* node, bool actions, bool timers);
+    // A ticking node's only action, a compact program, stepped by the director
+    // itself from its list: takes the program's state into the list (false,
+    // leaving it to the node, when it does not fit or the list is not kept).
+    // Until it is given back the node is not asked to tick its actions.
+    bool tickHold(Node* node, ActionProgram*& program);
+    // Gives the program back to the node, for `top`, its action.
+    ActionProgram* tickUnhold(Node* node, TimedAction& top);
+    // The program ended or is stopped: `top` gets its state back and the list lets go.
+    void tickHandBack(Node* node, TimedAction& top);
+    // How many programs the list holds.
+    size_t tickHeld() const;
 
     // Forgets every scene, hook and registration (tests; before the host exits).
     void reset();
@@ -117,7 +129,15 @@ class Director {
     ResolutionPolicy policy_ = ResolutionPolicy::ShowAll;
     TouchDispatcher touches_;
     std::vector<Layer*> backLayers_;
-    std::vector<Node*> ticking_;  // null: a hole left while the list is walked
+    // A node that ticks, and the state of its only action's program when the
+    // director steps it: the list holds them in the order they tick.
+    static constexpr size_t kHeldBytes = 56;
+    struct Ticking {
+        Node* node;  // null: a hole left while the list is walked
+        const ActionProgram::Shape* shape;  // null: the node ticks its actions itself
+        alignas(8) uint8_t state[kHeldBytes];
+    };
+    std::vector<Ticking> ticking_;
     enum : uint8_t { kActions = 1, kTimers = 2 };
     std::vector<uint8_t> kinds_;  // beside ticking_: what each node has
     int walking_ = 0;

@@ -32,13 +32,6 @@ void GridAction::start(Node* target) {
     points_ = rest_;
     uv_.clear();
     for (Vec2 p : rest_) uv_.push_back({p.x / size_.width, 1 - p.y / size_.height});
-    indices_.clear();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            auto at = [cols](int cc, int rr) { return uint16_t(rr * (cols + 1) + cc); };
-            uint16_t bl = at(c, r), br = at(c + 1, r), tl = at(c, r + 1), tr = at(c + 1, r + 1);
-            indices_.insert(indices_.end(), {bl, br, tl, tl, br, tr});
-        }
     if (size_.width <= 0 || size_.height <= 0) {
         log("grid: the node has no size to distort; it draws as it is");
         return;
@@ -81,8 +74,8 @@ void GridAction::visitNode(Node& node, Drawer& drawer, const Affine& parentWorld
     vertices_.resize(points_.size());
     for (size_t i = 0; i < points_.size(); ++i)
         vertices_[i] = {world.apply(points_[i]), uv_[i], Color4{}};
-    drawer.mesh(snapshot_.texture().get(), vertices_.data(), int(vertices_.size()), indices_.data(),
-                int(indices_.size()), BlendMode::premultiplied());
+    drawer.grid(snapshot_.texture().get(), vertices_.data(), grid_.columns, grid_.rows,
+                BlendMode::premultiplied());
 }
 
 }  // namespace eng

@@ -51,7 +51,6 @@ class GridAction : public TimedAction, public VisitHook {
     Size size_;
     std::vector<Vec2> rest_, points_, uv_;  // uv_: each point's place in the picture
     std::vector<Vertex> vertices_;
-    std::vector<uint16_t> indices_;
     Snapshot snapshot_;
     Node* hooked_ = nullptr;  // the node whose visit hook we are
 };

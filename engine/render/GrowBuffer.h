@@ -19,6 +19,14 @@ class GrowBuffer {
         return at;
     }
     void push(const T& v) { *append(1) = v; }
+    // Room for n more values at the end, which stay outside until commit()
+    // takes everything before `end` in.
+    T* room(size_t n) {
+        if (size_ + n > capacity_) grow(size_ + n);
+        return data_.get() + size_;
+    }
+    void commit(const T* end) { size_ = size_t(end - data_.get()); }
+    T* data() { return data_.get(); }
     void clear() { size_ = 0; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }

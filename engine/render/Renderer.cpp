@@ -102,12 +102,16 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &white_);
     deleteStreams();
     if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
+    if (gridIbo_) glDeleteBuffers(1, &gridIbo_);
     deleteCurl();
     glDeleteProgram(program_);
 }
 
 void Renderer::contextLost() {
-    program_ = white_ = quadIbo_ = 0;
+    roomBase_ = roomAt_ = roomEnd_ = nullptr;
+    roomTexture_ = nullptr;
+    program_ = white_ = quadIbo_ = gridIbo_ = 0;
+    gridColumns_ = gridRows_ = 0;
     curl_ = {};
     for (auto& stream : streams_) stream.clear();
     quadIboQuads_ = 0;
@@ -155,6 +159,7 @@ bool Renderer::ensureGl() {
 }
 
 bool Renderer::begin(const RenderTarget& target) {
+    closeRoom();
     if (!ensureGl()) return false;
     if (targets_.empty()) {
         stats_ = {};
@@ -219,6 +224,7 @@ void Renderer::applyScissor() {
 }
 
 void Renderer::end() {
+    closeRoom();
     if (targets_.empty()) {
         log("renderer: end() without begin()");
         return;
@@ -296,6 +302,7 @@ uint32_t Renderer::bind(const Texture* t) {
     }
 
     if (t->gpuOnly()) return 0;  // not drawn into since the context began: nothing to show
+    if (late_ && !t->pixelsLoaded() && late_->later(*t)) return 0;
     int w = t->width(), h = t->height();
     const std::vector<uint8_t>& px = t->pixels();
     if (w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4 || w > maxTextureSize_ ||
@@ -389,6 +396,7 @@ void Renderer::upload(const Texture& t) {
 }
 
 void Renderer::dropUnusedEarly() {
+    if (keepUploads_) return;
     for (const Early& e : early_) {
         auto it = resident_.find(e.name);
         if (it == resident_.end() || it->second.owner != e.owner || it->second.lastUse == frame_)
@@ -452,7 +460,40 @@ inline Renderer::GpuVertex Renderer::gpuVertex(const Vertex& v) {
 // A vertex is sent as it is given, but for premultiplying its colour.
 static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, uv) == 8 && offsetof(Vertex, color) == 16);
 
+void Renderer::closeRoom() {
+    if (!roomBase_) return;
+    auto* at = reinterpret_cast<GpuVertex*>(roomAt_);
+    stats_.quads += int((roomAt_ - roomBase_) / 4);
+    verts_.commit(at);
+    roomBase_ = roomAt_ = roomEnd_ = nullptr;
+    roomTexture_ = nullptr;
+}
+
+Vertex* Renderer::openQuadRoom(const Texture* texture, BlendMode blend) {
+    closeRoom();
+    if (targets_.empty() || !texture) return nullptr;
+    uint32_t name = boundBefore(texture) ? lastName_ : bind(texture);
+    if (!name) return nullptr;
+    setBatch(name, blend, 4);
+    // With a mesh in the batch every quad writes its indices too: quad() does.
+    if (!onlyQuads_) return nullptr;
+    // Room up to what a batch may hold, a few thousand corners at a time.
+    constexpr size_t kRoom = 4096;
+    size_t room = std::min(kRoom, (maxBatchVertices_ - verts_.size()) / 4 * 4);
+    if (room < 4) return nullptr;
+    static_assert(sizeof(GpuVertex) == sizeof(Vertex));
+    auto* at = reinterpret_cast<Vertex*>(verts_.room(room));
+    roomBase_ = at;
+    roomAt_ = at + 4;
+    roomEnd_ = at + room;
+    roomTexture_ = texture;
+    roomVersion_ = texture->version();
+    roomBlend_ = blend;
+    return at;
+}
+
 void Renderer::quad(const Texture* texture, const Vertex c[4], BlendMode blend) {
+    closeRoom();
     if (targets_.empty()) return;
     // Most quads come in runs from one atlas: the run's texture needs no look-up.
     uint32_t name = texture && boundBefore(texture) ? lastName_ : bind(texture);
@@ -496,6 +537,7 @@ void Renderer::bindQuadIndices(size_t quads) {
 
 void Renderer::mesh(const Texture* texture, const Vertex* vertices, int vertexCount,
                     const uint16_t* indices, int indexCount, BlendMode blend) {
+    closeRoom();
     if (targets_.empty()) return;
     if (!vertices || !indices || vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
         size_t(vertexCount) > kMaxMeshVertices) {
@@ -539,6 +581,7 @@ Rect Renderer::toPixels(const Rect& w) const {
 }
 
 void Renderer::pushClip(const Rect& world) {
+    closeRoom();
     if (targets_.empty()) return;
     flush();
     auto& clips = targets_.back().clips;
@@ -557,6 +600,7 @@ void Renderer::pushClip(const Rect& world) {
 }
 
 void Renderer::popClip() {
+    closeRoom();
     if (targets_.empty()) return;
     auto& clips = targets_.back().clips;
     if (clips.empty()) {
@@ -604,21 +648,11 @@ void Renderer::useBlend(BlendMode blend) {
 }
 
 void Renderer::flush() {
+    closeRoom();
     if (verts_.empty()) {
         batchOpen_ = false;
         return;
     }
-    send(kVertexStream, GL_ARRAY_BUFFER, verts_.data(), verts_.size() * sizeof(GpuVertex));
-    glEnableVertexAttribArray(kPos);
-    glEnableVertexAttribArray(kUV);
-    glEnableVertexAttribArray(kColor);
-    auto stride = GLsizei(sizeof(GpuVertex));
-    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
-    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     size_t indexCount = onlyQuads_ ? verts_.size() / 4 * 6 : indices_.size();
     // A batch with a mesh sends its own indices: half the bytes where 16 bits reach.
     bool narrowBatch = !wideIndices_ || verts_.size() <= kMaxNarrowVertices;
@@ -635,21 +669,68 @@ void Renderer::flush() {
                  narrow_.size() * sizeof(uint16_t));
         }
     }
+    drawGathered(indexCount, wideIndices_ && (onlyQuads_ || !narrowBatch));
+}
+
+void Renderer::drawGathered(size_t indexCount, bool wide) {
+    send(kVertexStream, GL_ARRAY_BUFFER, verts_.data(), verts_.size() * sizeof(GpuVertex));
+    glEnableVertexAttribArray(kPos);
+    glEnableVertexAttribArray(kUV);
+    glEnableVertexAttribArray(kColor);
+    auto stride = GLsizei(sizeof(GpuVertex));
+    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     if (!glBlendKnown_ || !(glBlend_ == batchBlend_)) {
         glBlendFunc(glFactor(batchBlend_.src), glFactor(batchBlend_.dst));
         glBlend_ = batchBlend_;
         glBlendKnown_ = true;
     }
-    bool wideDraw = wideIndices_ && (onlyQuads_ || !narrowBatch);
-    glDrawElements(GL_TRIANGLES, GLsizei(indexCount),
-                   wideDraw ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   nullptr);
     ++stats_.drawCalls;
     stats_.vertices += int(verts_.size());
     verts_.clear();
     indices_.clear();
     onlyQuads_ = true;
     batchOpen_ = false;
+}
+
+void Renderer::grid(const Texture* texture, const Vertex* vertices, int columns, int rows,
+                    BlendMode blend) {
+    closeRoom();
+    if (targets_.empty()) return;
+    const size_t count = size_t(columns + 1) * size_t(rows + 1);
+    // Outside what a grid can be, it is the mesh it would be (and says so).
+    if (!vertices || columns < 1 || rows < 1 || count > kMaxMeshVertices)
+        return Drawer::grid(texture, vertices, columns, rows, blend);
+    uint32_t name = bind(texture);
+    if (!name) return;
+    flush();
+    batchTexture_ = name;
+    batchBlend_ = blend;
+    batchOpen_ = true;
+    GpuVertex* to = verts_.append(count);
+    static_assert(sizeof(Vertex) == sizeof(GpuVertex));
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(static_cast<void*>(to + i), vertices + i, sizeof(GpuVertex));
+        if (to[i].a != 255) to[i] = gpuVertex(vertices[i]);
+    }
+    ++stats_.meshes;
+    if (!gridIbo_) glGenBuffers(1, &gridIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIbo_);
+    if (columns != gridColumns_ || rows != gridRows_) {
+        std::vector<uint16_t> triangles;
+        gridTriangles(columns, rows, triangles);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(triangles.size() * sizeof(uint16_t)),
+                     triangles.data(), GL_STATIC_DRAW);
+        gridColumns_ = columns, gridRows_ = rows;
+    }
+    drawGathered(size_t(columns) * size_t(rows) * 6, false);
 }
 
 bool Renderer::readPixels(int x, int y, int width, int height, std::vector<uint8_t>* out) {

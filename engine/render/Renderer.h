@@ -40,6 +40,14 @@ struct RenderStats {
 
 class Renderer : public Drawer {
   public:
+    // Asked, when a picture to be drawn has not been decoded yet, whether it
+    // is decoded elsewhere meanwhile (true: this time it is not drawn).
+    class LateDecodes {
+      public:
+        virtual ~LateDecodes() = default;
+        virtual bool later(const Texture& picture) = 0;
+    };
+
     Renderer();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
@@ -60,6 +68,10 @@ class Renderer : public Drawer {
               const uint16_t* indices, int indexCount, BlendMode blend) override;
     void pushClip(const Rect& world) override;
     void popClip() override;
+    // Drawn with its triangles kept on the GPU (for the last size drawn):
+    // only the corners are sent each time. What is gathered before goes first.
+    void grid(const Texture* texture, const Vertex* vertices, int columns, int rows,
+              BlendMode blend) override;
     // Bent by a program of its own from a grid kept on the GPU: only the
     // triangle order is sent each time. What is gathered before goes first.
     void curledPage(const Texture* texture, CurledPage& page, const Affine& world,
@@ -81,6 +93,12 @@ class Renderer : public Drawer {
     // why as it always has. Uploads count in the next frame's statistics.
     void reserve(const Texture& picture);
     void upload(const Texture& picture);
+    // While on, what went up between frames stays on the GPU though no frame
+    // draws it (a screen being readied over a few frames); the frame ending
+    // after it is turned off applies the rule above.
+    void keepUploads(bool on) { keepUploads_ = on; }
+    // Not owned; null (the default): a picture is decoded when first drawn.
+    void setLateDecodes(LateDecodes* late) { late_ = late; }
 
     // Reads a rectangle (pixels, origin bottom-left) of the bound framebuffer as
     // RGBA8 rows top-down.
@@ -102,6 +120,9 @@ class Renderer : public Drawer {
     // True when one draw call may reach past 65536 vertices.
     bool wideIndices() const { return wideIndices_; }
 
+  protected:
+    Vertex* openQuadRoom(const Texture* texture, BlendMode blend) override;
+
   private:
     struct GpuVertex {
         float x, y, u, v;
@@ -116,6 +137,9 @@ class Renderer : public Drawer {
     };
     enum Attrib : uint32_t { kPos = 0, kUV = 1, kColor = 2 };
 
+    // Takes in the quads written into the room handed out, and closes it.
+    void closeRoom();
+    Vertex* roomBase_ = nullptr;  // where the quads not yet taken in begin
     bool ensureGl();
     uint32_t bind(const Texture* texture);  // GL name ready to draw, 0 to skip
     bool boundBefore(const Texture* texture) const;
@@ -185,9 +209,14 @@ class Renderer : public Drawer {
     // Quads always join their corners the same way: a batch of nothing else
     // draws with indices kept on the GPU instead of sending its own.
     bool onlyQuads_ = true;
+    // The triangles of the last grid drawn, on the GPU.
+    uint32_t gridIbo_ = 0;
+    int gridColumns_ = 0, gridRows_ = 0;
     uint32_t quadIbo_ = 0;
     size_t quadIboQuads_ = 0;  // quads quadIbo_ holds indices for
     void spellOutQuads();
+    // Sends the gathered vertices and draws them with the triangles bound.
+    void drawGathered(size_t indexCount, bool wide);
     void bindQuadIndices(size_t quads);
     uint32_t batchTexture_ = 0;
     BlendMode batchBlend_;
@@ -220,6 +249,8 @@ class Renderer : public Drawer {
     };
     std::vector<Early> early_;
     int earlyUploads_ = 0;
+    bool keepUploads_ = false;
+    LateDecodes* late_ = nullptr;
 };
 
 }  // namespace eng

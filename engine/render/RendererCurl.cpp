@@ -122,6 +122,7 @@ void Renderer::sendOrder(std::span<const uint16_t> order) {
 
 void Renderer::curledPage(const Texture* texture, CurledPage& page, const Affine& world,
                           BlendMode blend) {
+    closeRoom();
     if (targets_.empty()) return;
     const CurlShape& shape = page.curlShape();
     std::span<const uint16_t> order = page.drawOrder();

@@ -2,6 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "engine/assets/Files.h"
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
@@ -13,6 +16,8 @@ namespace eng {
 
 Screen::Screen(Ref<GlContext> context) : context_(std::move(context)) {
     Graphics::setCurrent(this);
+    late_.screen = this;
+    renderer_.setLateDecodes(&late_);
 }
 
 Screen::~Screen() {
@@ -38,25 +43,57 @@ void Screen::replaceContext(Ref<GlContext> context) {
     offscreenFbo_ = offscreenColor_ = 0;
     offscreenW_ = offscreenH_ = 0;
     pictureFbo_ = pictureAttached_ = 0;
+    framePrepared_ = false;
     context_ = std::move(context);
 }
 
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 bool Screen::drawFrame() {
-    if (!context_ || !context_->makeCurrent()) return false;
+    return drawFrame(!hold_);
+}
+
+bool Screen::frameTarget(RenderTarget* t) {
     Director& d = Director::shared();
     Size px = context_->drawableSize();
     if (px.width < 1 || px.height < 1) return false;
     if (!(d.frameSize() == px)) d.setFrameSize(px);
+    t->framebuffer = context_->framebuffer();
+    t->pixels = px;
+    t->viewport = d.viewport();
+    t->world = {0, 0, d.designSize().width, d.designSize().height};
+    t->clear = {0, 0, 0, 1};
+    return true;
+}
+
+bool Screen::drawFrame(bool exact) {
+    const double deadline = steadySeconds() + holdSeconds_;
+    if (!context_ || !context_->makeCurrent()) return false;
     RenderTarget t;
-    t.framebuffer = context_->framebuffer();
-    t.pixels = px;
-    t.viewport = d.viewport();
-    t.world = {0, 0, d.designSize().width, d.designSize().height};
-    t.clear = {0, 0, 0, 1};
-    decodeNewScene();
-    if (!renderer_.begin(t)) return false;
-    d.draw(renderer_);
-    renderer_.end();
+    if (!frameTarget(&t)) return false;
+    takeLate(exact, deadline);
+    const bool ready = enterNewScene(exact, deadline);
+    const bool drawnAlready = framePrepared_ && !ready;
+    framePrepared_ = false;
+    if (drawnAlready) {
+        ++heldFrames_;  // the last screen's picture is in the frame already
+    } else {
+        if (!renderer_.begin(t)) return false;
+        if (ready) {
+            late_.on = hold_ && !exact;
+            Director::shared().draw(renderer_);
+            late_.on = false;
+        } else {
+            drawHeld();
+        }
+        renderer_.end();
+    }
+    if (hold_) decodePendingScene();
     return true;
 }
 
@@ -73,14 +110,107 @@ class RendererUploads : public PictureUploader {
 };
 }  // namespace
 
-void Screen::decodeNewScene() {
+bool Screen::enterNewScene(bool exact, double deadline) {
     Scene* running = Director::shared().runningScene();
-    if (running == decodedFor_) return;
-    decodedFor_ = running;
-    auto* t = dynamic_cast<TransitionScene*>(running);
+    if (running == decodedFor_) return true;
+    if (!entry_ || entryFor_ != running) {
+        // What was decoded while it was waiting to be shown is kept.
+        if (pending_ && pendingFor_ == running)
+            entry_ = std::move(pending_);
+        else
+            entry_ = std::make_unique<PictureDecode>();
+        pending_.reset();
+        pendingFor_ = nullptr;
+        entryFor_ = running;
+        auto* t = dynamic_cast<TransitionScene*>(running);
+        entry_->add({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr}, true);
+    }
     RendererUploads uploads(renderer_);
-    decodeScenePictures({running, t ? t->incoming() : nullptr, t ? t->outgoing() : nullptr},
-                        &uploads);
+    if (exact) {
+        entry_->finish(&uploads);
+    } else if (!entry_->takeReady(&uploads, deadline)) {
+        // What went up waits on the GPU for the frame that shows it.
+        renderer_.keepUploads(true);
+        return false;
+    }
+    renderer_.keepUploads(false);
+    entry_.reset();
+    entryFor_ = nullptr;
+    decodedFor_ = running;
+    held_.reset();
+    return true;
+}
+
+void Screen::takeLate(bool exact, double deadline) {
+    if (!lateDecode_) return;
+    RendererUploads uploads(renderer_);
+    if (exact)
+        lateDecode_->finish(&uploads);
+    else
+        lateDecode_->takeReady(&uploads, deadline);
+    if (lateDecode_->done()) lateDecode_.reset();
+}
+
+bool Screen::Late::later(const Texture& picture) {
+    if (!on) return false;
+    std::unique_ptr<PictureDecode>& decode = screen->lateDecode_;
+    if (!decode) decode = std::make_unique<PictureDecode>();
+    size_t before = decode->size();
+    if (!decode->add(picture, true)) return false;
+    if (decode->size() != before) {
+        ++screen->lateCount_;
+        decode->start();
+    }
+    return true;
+}
+
+void Screen::decodePendingScene() {
+    Director& d = Director::shared();
+    Scene* next = d.pendingScene();
+    if (!next || next == pendingFor_ || next == d.runningScene()) return;
+    pending_ = std::make_unique<PictureDecode>();
+    pendingFor_ = next;
+    auto* t = dynamic_cast<TransitionScene*>(next);
+    pending_->add({next, t ? t->incoming() : nullptr}, false);
+    pending_->start();
+}
+
+void Screen::sceneLeaving(Node& scene) {
+    // A screen never shown leaves the picture before it in place.
+    if (!hold_ || &scene != decodedFor_ || !context_ || renderer_.drawing()) return;
+    Director& d = Director::shared();
+    // The next frame shows it as it is drawn now, and the frames after it
+    // a picture of it taken now: one the GPU finishes meanwhile, so showing
+    // it waits for nothing.
+    RenderTarget t;
+    if (!context_->makeCurrent() || !frameTarget(&t) || !renderer_.begin(t)) return;
+    scene.visit(renderer_, Affine::identity(), 255, Color3::white());
+    renderer_.end();
+    framePrepared_ = true;
+    Rect vp = d.viewport();
+    Size design = d.designSize();
+    int w = int(std::lround(vp.size.width)), h = int(std::lround(vp.size.height));
+    if (w < 1 || h < 1 || design.width <= 0 || design.height <= 0) return;
+    Affine toPicture = Affine::scaling(float(w) / design.width, float(h) / design.height);
+    if (!renderToTexture(w, h, {0, 0, 0, 1},
+                         [&](Drawer& drawer) {
+                             scene.visit(drawer, toPicture, 255, Color3::white());
+                         },
+                         held_))
+        held_.reset();
+}
+
+void Screen::drawHeld() {
+    ++heldFrames_;
+    if (!held_ || !holds(*held_)) return;
+    // The picture's first row is its top, as in pictures from files.
+    Size design = Director::shared().designSize();
+    const Color4 white{255, 255, 255, 255};
+    const Vertex corners[4] = {{{0, 0}, {0, 1}, white},
+                               {{design.width, 0}, {1, 1}, white},
+                               {{0, design.height}, {0, 0}, white},
+                               {{design.width, design.height}, {1, 0}, white}};
+    renderer_.quad(held_.get(), corners, BlendMode::premultiplied());
 }
 
 bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
@@ -95,7 +225,7 @@ bool Screen::readFrame(int* width, int* height, std::vector<uint8_t>* out) {
 }
 
 bool Screen::captureFrame(int* width, int* height, std::vector<uint8_t>* out) {
-    return drawFrame() && readFrame(width, height, out);
+    return drawFrame(true) && readFrame(width, height, out);
 }
 
 bool Screen::screenshot(const std::string& path) {
@@ -133,8 +263,20 @@ bool Screen::offscreenSizeFits(int width, int height) {
     return true;
 }
 
+namespace {
+// A picture taken is whole: nothing in it waits for a late decode.
+struct NotLate {
+    explicit NotLate(bool& on) : on_(on), was_(on) { on_ = false; }
+    ~NotLate() { on_ = was_; }
+    bool& on_;
+    bool was_;
+};
+}  // namespace
+
 bool Screen::renderToTexture(int width, int height, Color4F clear,
-                             const std::function<void(Drawer&)>& content, Ref<Texture>& picture) {
+                             const std::function<void(Drawer&)>& content,
+                             Ref<Texture>& picture) {
+    NotLate whole(late_.on);
     // No GL queries here: each one waits for the driver to catch up.
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         log("screen: bad offscreen size %dx%d", width, height);
@@ -194,6 +336,7 @@ bool Screen::holds(const Texture& picture) {
 bool Screen::renderOffscreen(int width, int height, Color4F clear,
                              const std::function<void(Drawer&)>& content,
                              std::vector<uint8_t>* out) {
+    NotLate whole(late_.on);
     if (!offscreenSizeFits(width, height)) return false;
     // One target is kept for the next picture of the same size (photos repeat).
     if (width != offscreenW_ || height != offscreenH_) {

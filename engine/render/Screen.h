@@ -2,6 +2,7 @@
 // The director's scenes drawn through a GL context: the frame (the design
 // canvas projected onto the director's viewport, black around it), screenshots
 // and offscreen pictures. While it lives it is the process's eng::Graphics.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Graphics.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScenePictures.h"
 
 namespace eng {
 
@@ -22,6 +24,25 @@ class Screen : public Graphics {
     // Draws the running scene into the context's framebuffer. The director's
     // frame size follows the drawable's size first, so touches and drawing agree.
     bool drawFrame();
+    // For a host that shows its frames as they come: a new screen is not
+    // shown until its pictures are decoded and on the GPU, and meanwhile its
+    // frames show the last picture of the screen before. The pictures are
+    // decoded on worker threads from the moment the screen is asked for, and
+    // each frame takes and sends up only what a few milliseconds allow, so no
+    // frame waits for all of them. Off (the default), the first frame of a
+    // new screen takes everything it needs at once, as a screenshot must
+    // (captureFrame and screenshot always do). `seconds` is what a frame
+    // spends on the pictures at most (one piece of work at least).
+    void setHoldWhileEntering(bool on, double seconds = 0.003) {
+        hold_ = on;
+        holdSeconds_ = seconds;
+    }
+    // Frames drawn with the picture held, since the screen was made.
+    int heldFrames() const { return heldFrames_; }
+    // Such a host's frames also leave out, for the frames their decode
+    // takes, sprites whose pictures are new to the screen after it is shown
+    // (they are decoded on worker threads meanwhile): how many were.
+    int lateDecodes() const { return lateCount_; }
     void present() { context_->present(); }
     // Reads back the frame last drawn (RGBA8, rows top-down).
     bool readFrame(int* width, int* height, std::vector<uint8_t>* out);
@@ -43,11 +64,27 @@ class Screen : public Graphics {
                          Ref<Texture>& picture) override;
     bool holds(const Texture& picture) override;
     bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) override;
+    void sceneLeaving(Node& scene) override;
 
   private:
+    bool drawFrame(bool exact);
+    // The frame's target, the director's frame size following the drawable's.
+    bool frameTarget(RenderTarget* target);
     void dropOffscreen();
-    // A scene not drawn before gets its pictures decoded all at once, in parallel.
-    void decodeNewScene();
+    // A scene not drawn before gets its pictures decoded in parallel: all at
+    // once when `exact`, else as far as `deadline` allows. False while it is
+    // not ready to be shown.
+    bool enterNewScene(bool exact, double deadline);
+    // A scene asked for in the step just drawn starts decoding now.
+    void decodePendingScene();
+    void drawHeld();
+    // Takes in what the late decodes have done (all of it when `exact`).
+    void takeLate(bool exact, double deadline);
+    struct Late : Renderer::LateDecodes {
+        Screen* screen = nullptr;
+        bool on = false;  // only while the frame itself is drawn, never for a picture taken
+        bool later(const Texture& picture) override;
+    };
     bool offscreenSizeFits(int width, int height);
     Ref<GlContext> context_;
     Renderer renderer_;  // after context_: destroyed first, while the context lives
@@ -55,6 +92,17 @@ class Screen : public Graphics {
     int offscreenW_ = 0, offscreenH_ = 0;
     uint32_t pictureFbo_ = 0, pictureAttached_ = 0;  // draws into GPU-only pictures
     const Scene* decodedFor_ = nullptr;  // compared only
+    bool hold_ = false;
+    double holdSeconds_ = 0;
+    int heldFrames_ = 0;
+    std::unique_ptr<PictureDecode> entry_, pending_;
+    const Scene* entryFor_ = nullptr;  // compared only
+    const Scene* pendingFor_ = nullptr;
+    Ref<Texture> held_;  // the last screen's picture, on the GPU
+    bool framePrepared_ = false;  // the frame being made shows it already
+    Late late_;
+    std::unique_ptr<PictureDecode> lateDecode_;
+    int lateCount_ = 0;
 };
 
 }  // namespace eng

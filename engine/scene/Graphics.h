@@ -13,6 +13,8 @@
 
 namespace eng {
 
+class Node;
+
 class Graphics {
   public:
     virtual ~Graphics() = default;
@@ -49,6 +51,10 @@ class Graphics {
     // Draws the running scene as the frame and reads it back (RGBA8, rows top-down,
     // opaque). False when it cannot.
     virtual bool captureFrame(int* width, int* height, std::vector<uint8_t>* out) = 0;
+
+    // The running scene is about to be replaced: the last moment it can be
+    // drawn as it was shown (the next screen's first frames may show it).
+    virtual void sceneLeaving(Node& scene) { (void)scene; }
 
     // The registered implementation, or null.
     static Graphics* current() { return slot(); }

@@ -12,6 +12,7 @@
 #include "engine/action/ActionProgram.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/scene/Sprite.h"
 
 namespace eng {
 
@@ -41,11 +42,14 @@ std::string Node::typeName() const {
 
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
+    anchorAt_ = {anchor_.x * size_.width, anchor_.y * size_.height};
     markTransformDirty();
 }
 
 void Node::setContentSize(Size s) {
     size_ = s;
+    anchorAt_ = {anchor_.x * size_.width, anchor_.y * size_.height};
+    quadKnown_ = false;
     markTransformDirty();
 }
 
@@ -71,7 +75,7 @@ void Node::refreshTransform() const {
         }
         if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
         float tx = position_.x, ty = position_.y;
-        float ax = anchor_.x * size_.width, ay = anchor_.y * size_.height;
+        float ax = anchorAt_.x, ay = anchorAt_.y;
         if (ax != 0 || ay != 0) {
             tx = a * -ax + c * -ay + tx;
             ty = b * -ax + d * -ay + ty;
@@ -131,6 +135,7 @@ void Node::add(Ref<Node> child, int z, int tag) {
     child->arrival_ = nextArrival_++;
     child->parent_ = this;
     children_.push_back(child);
+    alone_ = false;
     childrenDirty_ = true;
     if (running_) {
         child->onEnter();
@@ -147,6 +152,7 @@ Node* Node::childByTag(int tag) const {
 void Node::detachChild(size_t index, bool clean) {
     Ref<Node> child = children_[index];  // keeps it alive through its exit
     children_.erase(children_.begin() + static_cast<long>(index));
+    alone_ = children_.empty() && !visitHook_;
     if (child->running_) {
         child->onExitStarted();
         child->onExit();
@@ -234,6 +240,7 @@ void Node::updateTicking() {
 
 Ref<Action> Node::run(Ref<Action> action) {
     if (!action) return action;
+    unhold();
     action->start(this);
     actions_.push_back({action, Director::shared().stepSerial(), false});
     updateTicking();
@@ -247,14 +254,28 @@ void Node::compactActions() {
     updateTicking();
 }
 
+void Node::unhold() {
+    if (actions_.empty() || !actions_[0].held) return;
+    ActionSlot& slot = actions_[0];
+    slot.held = false;
+    slot.program =
+        Director::shared().tickUnhold(this, *static_cast<TimedAction*>(slot.action.get()));
+}
+
 void Node::settle(ActionSlot& slot, bool forGood) {
     if (forGood) slot.judged = true;
+    if (slot.held) {
+        slot.held = false;
+        Director::shared().tickHandBack(this, *static_cast<TimedAction*>(slot.action.get()));
+        return;
+    }
     if (!slot.program) return;
     ActionProgram::handBack(slot.program);
     slot.program = nullptr;
 }
 
 void Node::stopAction(const Ref<Action>& action) {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead && s.action == action) {
             settle(s, true);
@@ -266,6 +287,7 @@ void Node::stopAction(const Ref<Action>& action) {
 }
 
 void Node::stopActionsByTag(int tag) {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead && s.action->tag() == tag) {
             settle(s, true);
@@ -277,6 +299,7 @@ void Node::stopActionsByTag(int tag) {
 }
 
 void Node::stopAllActions() {
+    unhold();
     for (auto& s : actions_)
         if (!s.dead) {
             settle(s, true);
@@ -291,7 +314,7 @@ Action* Node::actionByTag(int tag) const {
     for (auto& s : const_cast<Node*>(this)->actions_)
         if (!s.dead && s.action->tag() == tag) {
             // The caller may keep the pointer and look at the action any time.
-            settle(s, true);
+            const_cast<Node*>(this)->settle(s, true);
             return s.action.get();
         }
     return nullptr;
@@ -303,19 +326,29 @@ size_t Node::actionCount() const {
 }
 
 void Node::tickActions(float dt, unsigned serial) {
+    unhold();
     // Most nodes that tick run one action, stepped as a program (which calls
-    // no one back, so nothing can change under it).
+    // no one back, so nothing can change under it); from the next step on,
+    // the director steps it from its list.
     if (actions_.size() == 1) {
         ActionSlot& only = actions_[0];
         if (only.program && !only.dead && only.born != serial) {
             if (only.program->step(dt)) {
                 finishProgram(only);
                 compactActions();
+            } else if (Director::shared().tickHold(this, only.program)) {
+                only.held = true;
             }
             return;
         }
     }
     tickAllActions(dt, serial);
+}
+
+void Node::finishHeldProgram() {
+    ActionSlot& only = actions_[0];
+    finishProgram(only);
+    compactActions();
 }
 
 void Node::finishProgram(ActionSlot& slot) {
@@ -460,10 +493,16 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     for (; i < kids.size() && kids[i]->z_ < 0; ++i)
         kids[i]->visit(drawer, world, childOpacity, childColor);
     draw(drawer, world, op, col);
+    // Most children are sprites on their own: drawn here, without a call.
+    const bool plain = world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 &&
+                       world.tx == 0 && world.ty == 0;
     for (; i < kids.size(); ++i) {
-        // Drawing reads a sprite's own fields too, beyond the node's.
-        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), 384);
-        kids[i]->visit(drawer, world, childOpacity, childColor);
+        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), kDrawBytes);
+        Node* kid = kids[i].get();
+        if (kid->sprite_ && kid->alone_)
+            static_cast<Sprite*>(kid)->visitAlone(drawer, world, plain, childOpacity, childColor);
+        else
+            kid->visit(drawer, world, childOpacity, childColor);
     }
 }
 

@@ -36,7 +36,7 @@ class VisitHook {
                            uint8_t parentOpacity, Color3 parentColor) = 0;
 };
 
-class Node : public Object {
+class alignas(64) Node : public Object {
   public:
     static constexpr int kNoTag = -1;
     static constexpr int kForever = std::numeric_limits<int>::max();
@@ -159,7 +159,10 @@ class Node : public Object {
     virtual void visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
                        Color3 parentColor);
     // Not owned; the hook clears itself before it goes away.
-    void setVisitHook(VisitHook* hook) { visitHook_ = hook; }
+    void setVisitHook(VisitHook* hook) {
+        visitHook_ = hook;
+        alone_ = children_.empty() && !visitHook_;
+    }
     VisitHook* visitHook() const { return visitHook_; }
     // Draws the node itself; `world` maps its content space to world space.
     virtual void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
@@ -171,7 +174,8 @@ class Node : public Object {
     // timers. Work started during step `serial` waits for the next step.
     void tickActions(float dt, unsigned serial);
     void tickTimers(float dt, unsigned serial);
-    int tickSlot = -1;  // index in the director's list of ticking nodes
+    // The director stepped the program it holds for this node's only action to its end.
+    void finishHeldProgram();
     // A hint that `node` (may be null) is about to be ticked or drawn: its
     // first `bytes` (past its end is harmless).
     static void prefetch(const Node* node, size_t bytes = sizeof(Node)) {
@@ -186,8 +190,9 @@ class Node : public Object {
         for (uint32_t line = 0; line < actionsFootprintBytes_; line += 64)
             __builtin_prefetch(actionsFootprint_ + line);
     }
-    // What a step of actions reads of the node.
-    static constexpr size_t kTickBytes = 128;
+    // What a step of actions reads of the node, and drawing.
+    static constexpr size_t kTickBytes = 64;
+    static constexpr size_t kDrawBytes = 128;
 
   protected:
     void sortChildren() const;
@@ -202,7 +207,7 @@ class Node : public Object {
                 static_cast<uint8_t>(color_.b * parentColor.b / 255)};
     }
     // No children and no hook: a visit only draws the node itself.
-    bool drawsAlone() const { return children_.empty() && !visitHook_; }
+    bool drawsAlone() const { return alone_; }
 
   private:
     struct ActionSlot {
@@ -210,7 +215,8 @@ class Node : public Object {
         unsigned born;
         bool dead;
         bool judged = false;  // whether it could be stepped as a program has been decided
-        ActionProgram* program = nullptr;  // its state while it is stepped as one
+        bool held = false;    // stepped as one by the director, which holds its state
+        ActionProgram* program = nullptr;  // its state while the node steps it as one
     };
     struct Timer {
         std::string key;
@@ -227,32 +233,67 @@ class Node : public Object {
     void finishProgram(ActionSlot& slot);
     void updateTicking();
     // The slot's objects hold its state again (before anyone looks at them).
-    static void settle(ActionSlot& slot, bool forGood);
+    void settle(ActionSlot& slot, bool forGood);
+    // A program the director holds comes back to the node (before its actions change).
+    void unhold();
     void compactActions();
     void compactTimers();
     void insertChild(Ref<Node> child);
     void detachChild(size_t index, bool cleanup);
 
-    // Laid out by use: the first two cache lines hold what a step of actions
-    // reads, the next what drawing reads; the rest is seldom touched.
+    // Laid out by use: past the object's own fields, the first cache line
+    // holds what a step of actions reads and writes, and with the second
+    // what drawing reads (the node is aligned to them); the rest is seldom touched.
+    bool visible_ : 1 = true;
+    mutable bool transformDirty_ : 1 = true;
+    bool running_ : 1 = false;
+    bool cascadeOpacity_ : 1 = false;
+    bool cascadeColor_ : 1 = false;
+    bool inVisitHook_ : 1 = false;
+    bool alone_ : 1 = true;  // no children and no hook
+
+  protected:
+    bool sprite_ : 1 = false;  // a Sprite (whose visit none may override)
+
+  private:
+    uint8_t opacity_ = 255;
+    Color3 color_ = Color3::white();
+
+  protected:
+    // A node that shows one textured quad (a sprite) keeps it here, beside
+    // its transform: how it blends, whether it is worked out, the picture,
+    // the quad in content space (x0, y0, x1, y1) and the texture coordinates
+    // of its bottom-left and top-right corners (u, v, u, v); the other two
+    // corners take one coordinate from each, the u of the top-right one for
+    // the bottom-right corner unless the picture is turned (quadTurned_).
+    BlendMode quadBlend_;
+    mutable bool quadTurned_ = false;
+    mutable bool quadKnown_ = false;
+
+  private:
+    Vec2 position_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+
+  protected:
+    const Texture* quadPicture_ = nullptr;
+
+  private:
+    Vec2 anchorAt_;  // anchor_ in points: anchor_ times size_
+    mutable Affine toParent_;
+
+  protected:
+    mutable float quadRect_[4] = {};
+    mutable float quadUv_[4] = {};
+
+  private:
     int tickingActions_ = 0;  // > 0 while actions_ is being stepped
+    bool deadActions_ = false;  // some slot of actions_ is dead
     std::vector<ActionSlot> actions_;
     const char* actionsFootprint_ = nullptr;  // where the first action lies (Action::footprint)
     uint32_t actionsFootprintBytes_ = 0;
-    bool running_ = false;
-    bool deadActions_ = false;  // some slot of actions_ is dead
-    bool visible_ = true;
-    uint8_t opacity_ = 255;
-    Color3 color_ = Color3::white();
-    mutable bool transformDirty_ = true;
-    bool inVisitHook_ = false;
-    bool cascadeOpacity_ = false, cascadeColor_ = false;
-    Vec2 position_;
     Vec2 anchor_;
     Size size_;
-    float scaleX_ = 1, scaleY_ = 1;
-    float rotation_ = 0;
-    mutable Affine toParent_;
     mutable std::vector<Ref<Node>> children_;
     VisitHook* visitHook_ = nullptr;
 
@@ -264,6 +305,9 @@ class Node : public Object {
     mutable bool childrenDirty_ = false;
     int tickingTimers_ = 0;
     std::vector<Timer> timers_;
+
+  public:
+    int tickSlot = -1;  // index in the director's list of ticking nodes (Director's own)
 };
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/scene/ScenePictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -49,139 +50,227 @@ void collect(const Node& node, bool shown, uint8_t parentOpacity,
     for (const auto& child : node.children()) collect(*child, shown, childOpacity, seen, out);
 }
 
-struct Decoded {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-// The decodes of one call: workers take jobs in turn and mark each one done;
-// only the thread that made it touches the textures.
-class Decodes {
-  public:
-    explicit Decodes(const std::vector<Pending>& pending)
-        : results_(pending.size()), done_(pending.size(), 0) {
-        paths_.reserve(pending.size());
-        bounds_.reserve(pending.size());
-        for (const Pending& p : pending) {
-            paths_.push_back(p.texture->pendingDecode());
-            bounds_.push_back(p.texture->decodeBounds());
-        }
-        // The biggest pictures first, so the last one to finish is a small one.
-        order_.resize(pending.size());
-        for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-        std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-            return pending[a].texture->width() * pending[a].texture->height() >
-                   pending[b].texture->width() * pending[b].texture->height();
-        });
-    }
-
-    // Decodes the next job not yet taken; false when none is left.
-    bool decodeOne() {
-        size_t k = next_.fetch_add(1);
-        if (k >= order_.size()) return false;
-        size_t i = order_[k];
-        Decoded& d = results_[i];
-        d.ok = image::decodeFile(paths_[i], &d.width, &d.height, &d.rgba, true, bounds_[i]);
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            done_[i] = 1;
-        }
-        finished_.notify_all();
-        return true;
-    }
-    void work() {
-        while (decodeOne()) {
-        }
-    }
-    bool isDone(size_t i) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return done_[i] != 0;
-    }
-    void waitFor(size_t i) {
-        std::unique_lock<std::mutex> hold(lock_);
-        finished_.wait(hold, [&] { return done_[i] != 0; });
-    }
-    // Only once isDone(i) or waitFor(i) has seen it done.
-    Decoded& result(size_t i) { return results_[i]; }
-
-  private:
-    std::vector<std::string> paths_;
-    std::vector<image::Bounds> bounds_;
-    std::vector<size_t> order_;
-    std::vector<Decoded> results_;
-    std::atomic<size_t> next_{0};
-    std::mutex lock_;
-    std::condition_variable finished_;
-    std::vector<char> done_;
-};
-
-void adopt(const Texture& t, Decoded& d) {
-    t.adoptDecoded(d.ok, d.width, d.height, std::move(d.rgba));
-}
-
 }  // namespace
 
 void setPictureDecodeThreads(int threads) {
     threadLimit() = std::max(0, threads);
 }
 
-int decodeScenePictures(std::initializer_list<const Node*> roots, PictureUploader* uploader) {
-    std::unordered_map<const Texture*, size_t> seen;
-    std::vector<Pending> pending;
-    for (const Node* root : roots)
-        if (root) collect(*root, true, 255, seen, pending);
-    if (pending.empty()) return 0;
-
+namespace {
+int decodeThreads() {
+    if (!kHaveThreads) return 1;  // a page without threads decodes on its own
     int hardware = int(std::thread::hardware_concurrency());
-    int limit = !kHaveThreads     ? 1
-                : threadLimit() > 0 ? threadLimit()
-                                    : std::clamp(hardware, 1, kMostThreads);
-    int workers = std::min(limit, int(pending.size()));
-    if (workers <= 1) {
-        for (const Pending& p : pending) p.texture->pixels();
-        return int(pending.size());
-    }
+    return threadLimit() > 0 ? threadLimit() : std::clamp(hardware, 1, kMostThreads);
+}
+}  // namespace
 
-    Decodes decodes(pending);
-    // With an uploader this thread has GPU work of its own, so every worker
-    // is a thread of its own; without, this thread is one of them. However
-    // this call ends, the workers finish their jobs and are joined first.
-    struct Joined {
-        std::vector<std::thread> threads;
-        ~Joined() {
-            for (auto& t : threads) t.join();
+// ---- PictureDecode
+
+PictureDecode::PictureDecode() = default;
+
+PictureDecode::~PictureDecode() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+        queue_.clear();
+    }
+    for (auto& t : threads_) t.join();
+}
+
+int PictureDecode::add(std::initializer_list<const Node*> roots, bool shown) {
+    std::unordered_map<const Texture*, size_t> seen;
+    std::vector<Pending> found;
+    for (const Node* root : roots)
+        if (root) collect(*root, true, 255, seen, found);
+    size_t before = pictures_.size();
+    std::vector<size_t> fresh;
+    for (const Pending& p : found) {
+        bool drawn = shown && p.shown;
+        if (auto at = index_.find(p.texture); at != index_.end()) {
+            pictures_[at->second].shown = pictures_[at->second].shown || drawn;
+            continue;
         }
-    } running;
-    std::vector<std::thread>& threads = running.threads;
-    const int spawn = uploader ? workers : workers - 1;
-    threads.reserve(size_t(spawn));
-    for (int i = 0; i < spawn; ++i) {
+        index_.emplace(p.texture, pictures_.size());
+        fresh.push_back(pictures_.size());
+        std::lock_guard<std::mutex> hold(lock_);
+        Picture& added = pictures_.emplace_back();
+        added.texture = refOf(const_cast<Texture*>(p.texture));
+        added.shown = drawn;
+        added.path = p.texture->pendingDecode();
+        added.bounds = p.texture->decodeBounds();
+    }
+    for (const Picture& p : pictures_) uploading_ = uploading_ || p.shown;
+    queue(std::move(fresh));
+    return int(pictures_.size() - before);
+}
+
+bool PictureDecode::add(const Texture& picture, bool shown) {
+    if (picture.pendingDecode().empty()) return false;
+    if (auto at = index_.find(&picture); at != index_.end()) {
+        pictures_[at->second].shown = pictures_[at->second].shown || shown;
+        uploading_ = uploading_ || shown;
+        return true;
+    }
+    size_t i = pictures_.size();
+    index_.emplace(&picture, i);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Picture& added = pictures_.emplace_back();
+        added.texture = refOf(const_cast<Texture*>(&picture));
+        added.shown = shown;
+        added.path = picture.pendingDecode();
+        added.bounds = picture.decodeBounds();
+    }
+    uploading_ = uploading_ || shown;
+    queue({i});
+    return true;
+}
+
+void PictureDecode::queue(std::vector<size_t> fresh) {
+    if (fresh.empty()) return;
+    // The biggest pictures first, so the last one to finish is a small one.
+    auto area = [&](size_t i) {
+        const Texture& t = *pictures_[i].texture;
+        return t.width() * t.height();
+    };
+    std::stable_sort(fresh.begin(), fresh.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
+    std::lock_guard<std::mutex> hold(lock_);
+    queue_.insert(queue_.end(), fresh.begin(), fresh.end());
+}
+
+void PictureDecode::startWorkers(int most) {
+    std::lock_guard<std::mutex> hold(lock_);
+    while (active_ < most && size_t(active_) < queue_.size()) {
         try {
-            threads.emplace_back([&decodes] { decodes.work(); });
+            threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
-            break;  // no more threads: the ones there are share the rest
+            return;  // no more threads: the ones there are share the rest
         }
+        ++active_;
     }
+}
 
-    // The pictures are taken in drawing order, so what taking them logs comes
-    // out as drawing would have logged it. While one is not in yet, this
-    // thread makes room for the shown ones, else decodes a job of its own.
-    size_t reserved = 0;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        reserved = std::max(reserved, i);  // those before are up already
-        while (!decodes.isDone(i)) {
-            while (uploader && reserved < pending.size() && !pending[reserved].shown) ++reserved;
-            if (uploader && reserved < pending.size()) {
-                uploader->reserve(*pending[reserved++].texture);
-            } else if (!decodes.decodeOne()) {
-                decodes.waitFor(i);
-            }
-        }
-        adopt(*pending[i].texture, decodes.result(i));
-        if (uploader && pending[i].shown) uploader->upload(*pending[i].texture);
+void PictureDecode::work() {
+    while (decodeOne()) {
     }
-    return int(pending.size());
+    std::lock_guard<std::mutex> hold(lock_);
+    --active_;
+}
+
+bool PictureDecode::decodeOne() {
+    Picture* p = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stop_ || queue_.empty()) return false;
+        p = &pictures_[queue_.front()];
+        queue_.pop_front();
+        p->started = true;
+    }
+    Decoded& d = p->result;
+    d.ok = image::decodeFile(p->path, &d.width, &d.height, &d.rgba, true, p->bounds);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        p->done = true;
+    }
+    finished_.notify_all();
+    return true;
+}
+
+bool PictureDecode::isDone(size_t i) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return pictures_[i].done;
+}
+
+void PictureDecode::waitFor(size_t i) {
+    std::unique_lock<std::mutex> hold(lock_);
+    finished_.wait(hold, [&] { return pictures_[i].done; });
+}
+
+bool PictureDecode::reserveNext(PictureUploader* uploader) {
+    if (!uploader) return false;
+    for (reserveFrom_ = std::max(reserveFrom_, taken_); reserveFrom_ < pictures_.size();
+         ++reserveFrom_) {
+        Picture& p = pictures_[reserveFrom_];
+        if (!p.shown || p.reserved || isDone(reserveFrom_)) continue;
+        p.reserved = true;
+        uploader->reserve(*p.texture);
+        return true;
+    }
+    return false;
+}
+
+void PictureDecode::take(size_t i, PictureUploader* uploader) {
+    Picture& p = pictures_[i];
+    Decoded d = std::move(p.result);
+    p.texture->adoptDecoded(d.ok, d.width, d.height, std::move(d.rgba));
+    if (uploader && p.shown) uploader->upload(*p.texture);
+    release(p);
+}
+
+void PictureDecode::release(Picture& p) {
+    index_.erase(p.texture.get());
+    p.texture.reset();  // it need not outlive its sprites for this
+}
+
+bool PictureDecode::claim(size_t i) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pictures_[i].started) return false;
+    std::erase(queue_, i);
+    pictures_[i].started = true;
+    return true;
+}
+
+void PictureDecode::start() {
+    if (decodeThreads() > 1) startWorkers(decodeThreads());
+}
+
+bool PictureDecode::takeReady(PictureUploader* uploader, double deadline) {
+    const bool serial = decodeThreads() <= 1;
+    if (!serial) startWorkers(decodeThreads());
+    using Clock = std::chrono::steady_clock;
+    do {
+        if (done()) return true;
+        size_t i = taken_;
+        if (serial && claim(i)) {
+            // Decoded here, one a call, as drawing would (nor sent up early).
+            pictures_[i].texture->pixels();
+            release(pictures_[i]);
+            ++taken_;
+        } else if (isDone(i)) {
+            take(i, uploader);
+            ++taken_;
+        } else if (!reserveNext(uploader)) {
+            return false;  // the workers are at it
+        }
+    } while (std::chrono::duration<double>(Clock::now().time_since_epoch()).count() < deadline);
+    return done();
+}
+
+void PictureDecode::finish(PictureUploader* uploader) {
+    // With an uploader this thread has GPU work of its own, so every worker
+    // is a thread of its own; without, this thread is one of them. One
+    // picture alone is decoded here, as drawing would.
+    const bool serial = decodeThreads() <= 1 || pictures_.size() - taken_ <= 1;
+    if (!serial) startWorkers(uploader && uploading_ ? decodeThreads() : decodeThreads() - 1);
+    for (; taken_ < pictures_.size(); ++taken_) {
+        if (serial && claim(taken_)) {
+            pictures_[taken_].texture->pixels();
+            release(pictures_[taken_]);
+            continue;
+        }
+        while (!isDone(taken_))
+            if (!reserveNext(uploader) && !decodeOne()) waitFor(taken_);
+        take(taken_, uploader);
+    }
+}
+
+// ---- all at once
+
+int decodeScenePictures(std::initializer_list<const Node*> roots, PictureUploader* uploader) {
+    PictureDecode decode;
+    int added = decode.add(roots, true);
+    decode.finish(uploader);
+    return added;
 }
 
 }  // namespace eng

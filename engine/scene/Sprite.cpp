@@ -74,30 +74,18 @@ bool Sprite::setFrame(const std::string& frameName) {
 void Sprite::setFrame(Ref<SpriteFrame> frame) {
     if (!frame) return;
     frame_ = std::move(frame);
-    picture_ = frame_->texture().get();
+    quadPicture_ = frame_->texture().get();
     quadKnown_ = false;
     if (!frame_->name().empty()) file_.clear();
     setContentSize(frame_->originalSize());
 }
 
 void Sprite::corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const {
-    Size cs = contentSize();
-    if (!quadKnown_ || !(quadSize_ == cs)) shapeQuad();
-    Color4 c{color.r, color.g, color.b, opacity};
-    // The quad is a rectangle in content space: its corners share their x and
-    // y, so each product is made once (the sums are world.apply's, in its order).
-    float ax0 = world.a * quadPos_[0].x, ax1 = world.a * quadPos_[1].x;
-    float bx0 = world.b * quadPos_[0].x, bx1 = world.b * quadPos_[1].x;
-    float cy0 = world.c * quadPos_[0].y, cy1 = world.c * quadPos_[2].y;
-    float dy0 = world.d * quadPos_[0].y, dy1 = world.d * quadPos_[2].y;
-    out[0] = {{ax0 + cy0 + world.tx, bx0 + dy0 + world.ty}, quadUv_[0], c};
-    out[1] = {{ax1 + cy0 + world.tx, bx1 + dy0 + world.ty}, quadUv_[1], c};
-    out[2] = {{ax0 + cy1 + world.tx, bx0 + dy1 + world.ty}, quadUv_[2], c};
-    out[3] = {{ax1 + cy1 + world.tx, bx1 + dy1 + world.ty}, quadUv_[3], c};
+    writeCorners(world, {color.r, color.g, color.b, opacity}, out);
 }
 
 void Sprite::shapeQuad() const {
-    Vec2* uv = quadUv_;
+    Vec2 uv[4];
     Rect local;
     frame_->quad(uv, &local);
     Size o = frame_->originalSize();
@@ -112,27 +100,32 @@ void Sprite::shapeQuad() const {
     // Scale the frame's rectangle onto the content size if someone resized the sprite.
     Size cs = contentSize();
     float sx = o.width > 0 ? cs.width / o.width : 1, sy = o.height > 0 ? cs.height / o.height : 1;
-    quadPos_[0] = {local.minX() * sx, local.minY() * sy};
-    quadPos_[1] = {local.maxX() * sx, local.minY() * sy};
-    quadPos_[2] = {local.minX() * sx, local.maxY() * sy};
-    quadPos_[3] = {local.maxX() * sx, local.maxY() * sy};
-    quadSize_ = cs;
+    quadRect_[0] = local.minX() * sx, quadRect_[1] = local.minY() * sy;
+    quadRect_[2] = local.maxX() * sx, quadRect_[3] = local.maxY() * sy;
+    // However the frame is turned or flipped, the bottom-left and top-right
+    // corners take opposite corners of its rectangle, and the other two the
+    // rest, one way round or the other.
+    quadUv_[0] = uv[0].x, quadUv_[1] = uv[0].y, quadUv_[2] = uv[3].x, quadUv_[3] = uv[3].y;
+    quadTurned_ = !(uv[1].x == uv[3].x && uv[1].y == uv[0].y && uv[2].x == uv[0].x &&
+                    uv[2].y == uv[3].y);
     quadKnown_ = true;
 }
 
 void Sprite::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
                    Color3 parentColor) {
     if (!drawsAlone()) return Node::visit(drawer, parentWorld, parentOpacity, parentColor);
-    if (!visible()) return;
-    Sprite::draw(drawer, parentWorld * toParentTransform(), ownOpacity(parentOpacity),
-                 ownColor(parentColor));
+    visitAlone(drawer, parentWorld, false, parentOpacity, parentColor);
 }
 
 void Sprite::draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {
-    if (!picture_ || opacity == 0) return;
+    drawQuad(drawer, world, opacity, color);
+}
+
+void Sprite::drawQuadThroughCall(Drawer& drawer, const Affine& world, uint8_t opacity,
+                                 Color3 color) {
     Vertex v[4];
     corners(world, opacity, color, v);
-    drawer.quad(picture_, v, blend_);
+    drawer.quad(quadPicture_, v, quadBlend_);
 }
 
 void Sprite::describe(std::vector<std::pair<std::string, std::string>>& out) const {

@@ -1,6 +1,8 @@
 #pragma once
 // A node that shows a picture: a whole texture or an atlas frame. Its content
 // size is the frame's original size; it is anchored at its centre.
+#include <utility>
+
 #include "engine/assets/SpriteFrame.h"
 #include "engine/scene/Node.h"
 
@@ -16,6 +18,7 @@ class Sprite : public Node {
     static Ref<Sprite> createWithTexture(Ref<Texture> texture, Rect rectInPixels);
     static Ref<Sprite> createEmpty();
 
+    Sprite() { sprite_ = true; }
     bool init(Ref<SpriteFrame> frame);  // null: an empty sprite
     bool initWithFrame(Ref<SpriteFrame> frame);
 
@@ -39,29 +42,59 @@ class Sprite : public Node {
         flipY_ = f;
         quadKnown_ = false;
     }
-    BlendMode blend() const { return blend_; }
-    void setBlend(BlendMode b) { blend_ = b; }
+    BlendMode blend() const { return quadBlend_; }
+    void setBlend(BlendMode b) { quadBlend_ = b; }
 
     // A sprite on its own (most of them) draws without going through the node's visit.
     void visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacity,
-               Color3 parentColor) override;
+               Color3 parentColor) final;
     void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) final;
+    // The visit of a sprite on its own, without a call: a parent's visit
+    // takes it for each such child. `plainWorld`: parentWorld is the identity.
+    void visitAlone(Drawer& drawer, const Affine& parentWorld, bool plainWorld,
+                    uint8_t parentOpacity, Color3 parentColor) {
+        if (!visible()) return;
+        drawQuad(drawer, plainWorld ? toParentTransform() : parentWorld * toParentTransform(),
+                 ownOpacity(parentOpacity), ownColor(parentColor));
+    }
     void describe(std::vector<std::pair<std::string, std::string>>& out) const override;
 
     // The quad's four corners (bl, br, tl, tr) for `world`, as the renderer gets them.
     void corners(const Affine& world, uint8_t opacity, Color3 color, Vertex out[4]) const;
 
   private:
-    // The quad in content space and its texture coordinates, kept between
-    // frames: they change only with the frame, the flips and the content size.
+    // The quad in content space and its texture coordinates (the node's
+    // quad fields), kept between frames: they change only with the frame,
+    // the flips and the content size. The picture is frame_'s texture,
+    // which frame_ keeps alive.
     void shapeQuad() const;
+    void drawQuad(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) {
+        if (!quadPicture_ || opacity == 0) return;
+        // Straight into the batch where the drawer makes room for it.
+        if (Vertex* room = drawer.quadRoom(quadPicture_, quadBlend_))
+            writeCorners(world, Drawer::premultiplied({color.r, color.g, color.b, opacity}), room);
+        else
+            drawQuadThroughCall(drawer, world, opacity, color);
+    }
+    void drawQuadThroughCall(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
+    void writeCorners(const Affine& world, Color4 c, Vertex out[4]) const {
+        if (!quadKnown_) shapeQuad();
+        // The quad is a rectangle in content space: its corners share their x and
+        // y, so each product is made once (the sums are world.apply's, in its order).
+        const float* q = quadRect_;
+        float ax0 = world.a * q[0], ax1 = world.a * q[2];
+        float bx0 = world.b * q[0], bx1 = world.b * q[2];
+        float cy0 = world.c * q[1], cy1 = world.c * q[3];
+        float dy0 = world.d * q[1], dy1 = world.d * q[3];
+        const float u0 = quadUv_[0], v0 = quadUv_[1], u3 = quadUv_[2], v3 = quadUv_[3];
+        Vec2 uv1{u3, v0}, uv2{u0, v3};
+        if (quadTurned_) std::swap(uv1, uv2);
+        out[0] = {{ax0 + cy0 + world.tx, bx0 + dy0 + world.ty}, {u0, v0}, c};
+        out[1] = {{ax1 + cy0 + world.tx, bx1 + dy0 + world.ty}, uv1, c};
+        out[2] = {{ax0 + cy1 + world.tx, bx0 + dy1 + world.ty}, uv2, c};
+        out[3] = {{ax1 + cy1 + world.tx, bx1 + dy1 + world.ty}, {u3, v3}, c};
+    }
 
-    // What drawing reads comes first, next to the node's own fields.
-    const Texture* picture_ = nullptr;  // frame_'s texture, which frame_ keeps alive
-    BlendMode blend_;
-    mutable bool quadKnown_ = false;
-    mutable Size quadSize_;
-    mutable Vec2 quadPos_[4], quadUv_[4];
     bool flipX_ = false, flipY_ = false;
     Ref<SpriteFrame> frame_;
     std::string file_;

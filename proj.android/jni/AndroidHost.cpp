@@ -66,10 +66,12 @@ void AndroidHost::attachContext(int width, int height) {
         screen_.reset();
         return;
     }
-    if (screen_)
+    if (screen_) {
         screen_->replaceContext(ctx);
-    else
+    } else {
         screen_ = std::make_unique<eng::Screen>(ctx);
+        screen_->setHoldWhileEntering(true);  // frames go on while a screen's pictures decode
+    }
 }
 
 void AndroidHost::setDrawingDefaults(int width, int height) {

@@ -1,7 +1,8 @@
 // Plain actions that only their node holds are stepped as a compact program:
 // the node must end up exactly where the action objects would have put it,
 // frame by frame, also when someone looks at the action, stops it, or moves
-// the node meanwhile.
+// the node meanwhile; and so when the director steps a node's only program
+// from its own list.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,11 +75,16 @@ struct Pose {
 };
 
 // What can happen to a node in the middle of its action.
-enum class Meddle { None, Drag, LookUp, StopAll };
+enum class Meddle { None, Drag, LookUp, StopAll, RunAnother };
+
+// How the actions are stepped: as objects, as programs each node steps, or
+// as programs the director steps from its list where a node has one action.
+enum class Way { Objects, Programs, Listed };
 
 // Runs one tree per node through the director and records every frame's pose.
-std::vector<Pose> play(unsigned seed, bool programs, Meddle meddle) {
-    ActionProgram::setEnabled(programs);
+std::vector<Pose> play(unsigned seed, Way way, Meddle meddle, size_t* heldAtStart = nullptr) {
+    ActionProgram::setEnabled(way != Way::Objects);
+    ActionProgram::setDenseEnabled(way == Way::Listed);
     Director& d = Director::shared();
     d.reset();
     Ref<Scene> scene = Scene::create();
@@ -95,6 +101,7 @@ std::vector<Pose> play(unsigned seed, bool programs, Meddle meddle) {
     }
     d.runWithScene(scene);
     std::vector<Pose> poses;
+    size_t held = 0;
     for (int f = 0; f < 150; ++f) {
         if (f == 40) {
             for (auto& n : nodes) {
@@ -107,29 +114,44 @@ std::vector<Pose> play(unsigned seed, bool programs, Meddle meddle) {
                     }
                 }
                 if (meddle == Meddle::StopAll && (&n - nodes.data()) % 2) n->stopAllActions();
+                if (meddle == Meddle::RunAnother && (&n - nodes.data()) % 3 == 0)
+                    n->run(act::sequence(act::moveBy(0.25f, {3, 1}), act::rotateBy(0.2f, 20)));
             }
         }
+        if (meddle == Meddle::RunAnother && f == 70)
+            for (size_t i = 0; i < nodes.size(); i += 4) nodes[i]->stopActionsByTag(7);
         d.step(kFrame);
+        if (f == 2) held = d.tickHeld();
         for (auto& n : nodes)
             poses.push_back({n->position(), n->rotation(), n->scaleX(), n->scaleY(), n->opacity(),
                              n->actionCount()});
     }
     d.reset();
     ActionProgram::setEnabled(true);
+    ActionProgram::setDenseEnabled(true);
+    if (heldAtStart) *heldAtStart = held;
     return poses;
 }
 
 TEST(Program, MovesTheNodeExactlyAsTheObjectsWould) {
-    for (Meddle meddle : {Meddle::None, Meddle::Drag, Meddle::LookUp, Meddle::StopAll})
+    size_t listed = 0;  // programs the director stepped from its list
+    for (Meddle meddle :
+         {Meddle::None, Meddle::Drag, Meddle::LookUp, Meddle::StopAll, Meddle::RunAnother})
         for (unsigned seed = 1; seed <= 12; ++seed) {
-            std::vector<Pose> objects = play(seed, false, meddle);
-            std::vector<Pose> program = play(seed, true, meddle);
-            ASSERT_EQ(objects.size(), program.size());
-            for (size_t i = 0; i < objects.size(); ++i)
-                ASSERT_EQ(objects[i], program[i])
-                    << "seed " << seed << ", meddling " << int(meddle) << ", frame " << i / 24
-                    << ", node " << i % 24;
+            std::vector<Pose> objects = play(seed, Way::Objects, meddle);
+            for (Way way : {Way::Programs, Way::Listed}) {
+                size_t held = 0;
+                std::vector<Pose> program = play(seed, way, meddle, &held);
+                if (way == Way::Listed) listed += held;
+                else EXPECT_EQ(held, 0u);
+                ASSERT_EQ(objects.size(), program.size());
+                for (size_t i = 0; i < objects.size(); ++i)
+                    ASSERT_EQ(objects[i], program[i])
+                        << "seed " << seed << ", meddling " << int(meddle) << ", way "
+                        << int(way) << ", frame " << i / 24 << ", node " << i % 24;
+            }
         }
+    EXPECT_GT(listed, 0u);
 }
 
 TEST(Program, AnActionSomeoneHoldsIsLeftToItsObjects) {

@@ -3,9 +3,13 @@
 // sprites show it, and a broken picture logged and counted as a miss, as it
 // is when drawing decodes it. The pictures the frame shows go to the uploader,
 // each once its pixels are taken; the hidden ones are decoded but left to
-// drawing.
+// drawing. Decodes that go on while frames are drawn take what is ready a
+// little at a time, still in drawing order, and one dropped half way leaves
+// its pictures as they were.
 #include <algorithm>
 #include <map>
+
+#include <unistd.h>
 
 #include "engine/assets/Image.h"
 #include "engine/scene/Scene.h"
@@ -203,6 +207,81 @@ TEST_F(ScenePictures, BrokenPicturesAreLoggedInDrawingOrderWhicheverIsDecodedFir
     ASSERT_EQ(said.size(), 2u);
     EXPECT_NE(said[0].find("first.png"), std::string::npos);
     EXPECT_NE(said[1].find("second.png"), std::string::npos);
+}
+
+TEST_F(ScenePictures, ADecodeGoingOnTakesPicturesAddedEarlyAndLateOnceInDrawingOrder) {
+    for (int i = 0; i < 4; ++i) put("q" + std::to_string(i) + ".png", png(120 + i, 80, uint8_t(i)));
+    eng::Ref<eng::Scene> scene = eng::Scene::create();
+    scene->add(eng::Sprite::create("q0.png"));
+    auto hidden = eng::Sprite::create("q1.png");
+    hidden->setVisible(false);
+    scene->add(hidden);
+    for (int threads : {4, 1}) {
+        SCOPED_TRACE(threads);
+        eng::TextureCache::shared().clear();
+        for (auto& c : scene->children())
+            static_cast<eng::Sprite&>(*c).setFrame(eng::SpriteFrame::fromTexture(
+                eng::Texture::fromFile(static_cast<eng::Sprite&>(*c).texture()->file())));
+        eng::setPictureDecodeThreads(threads);
+        Uploads uploads;
+        {
+            eng::PictureDecode decode;
+            // Asked for before the screen is shown, then again once it is,
+            // with what it added meanwhile.
+            EXPECT_EQ(decode.add({scene.get()}, false), 2);
+            decode.start();
+            scene->add(eng::Sprite::create("q2.png"));
+            scene->add(eng::Sprite::create("q3.png"));
+            EXPECT_EQ(decode.add({scene.get(), nullptr}, true), 2);
+            int calls = 1;
+            while (!decode.takeReady(&uploads, 0)) {
+                ++calls;
+                usleep(200);
+            }
+            EXPECT_TRUE(decode.done());
+            if (threads == 1) {
+                EXPECT_EQ(calls, 4);  // one decode a call
+            }
+        }
+        std::vector<std::string> sent;
+        for (const Uploads::Call& call : uploads.calls)
+            if (!call.reserve) sent.push_back(call.file);
+        if (threads > 1)
+            EXPECT_EQ(sent, (std::vector<std::string>{"q0.png", "q2.png", "q3.png"}));
+        else
+            EXPECT_TRUE(sent.empty());  // drawing sends them, as it always did
+        for (auto& c : scene->children()) {
+            const eng::Texture& t = *static_cast<eng::Sprite&>(*c).texture();
+            ASSERT_TRUE(t.pixelsLoaded()) << t.file();
+            int w = 0, h = 0;
+            std::vector<uint8_t> want;
+            ASSERT_TRUE(eng::image::decodeFile(t.path(), &w, &h, &want));
+            EXPECT_EQ(t.pixels(), want) << t.file();
+        }
+        while (scene->children().size() > 2) scene->remove(scene->children().back().get());
+    }
+    eng::setPictureDecodeThreads(0);
+}
+
+TEST_F(ScenePictures, ADecodeDroppedHalfWayLeavesItsPicturesToDrawing) {
+    eng::Ref<eng::Scene> scene = eng::Scene::create();
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "big" + std::to_string(i) + ".png";
+        put(name, png(400, 300, uint8_t(i)));
+        scene->add(eng::Sprite::create(name));
+    }
+    eng::setPictureDecodeThreads(4);
+    {
+        eng::PictureDecode decode;
+        EXPECT_EQ(decode.add({scene.get()}, true), 8);
+        decode.start();
+    }  // the decodes under way finish; the rest never start
+    eng::setPictureDecodeThreads(0);
+    for (auto& c : scene->children()) {
+        const eng::Texture& t = *static_cast<eng::Sprite&>(*c).texture();
+        EXPECT_FALSE(t.pixelsLoaded());
+        EXPECT_EQ(t.pixels().size(), 400u * 300 * 4);  // drawing decodes it as before
+    }
 }
 
 }  // namespace

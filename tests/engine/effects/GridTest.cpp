@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "EffectsFixture.h"
 #include "engine/action/Actions.h"
 #include "engine/effects/GridActions.h"
@@ -129,6 +131,38 @@ TEST_F(GridTest, ShakeStaysWithinItsRangeAndRepeatsExactly) {
     EXPECT_NE(a[0], a[1]);  // a new jitter every frame
     EXPECT_EQ(a, record(true));
     EXPECT_NE(a, record(false));
+}
+
+TEST_F(GridTest, ShakeJittersAsTheStandardDistributionDraws) {
+    // The points are the rest points moved by uniform_int_distribution's
+    // draws from a minstd_rand seeded with 1, draw for draw: for small
+    // ranges, a large one, and with depth and without.
+    for (int range : {1, 3, 7, 1000, 1 << 29})
+        for (bool depth : {false, true}) {
+            SCOPED_TRACE(range);
+            SCOPED_TRACE(depth);
+            auto shake = act::gridShake(0.5f, {6, 4}, range, depth);
+            mud_->run(shake);
+            std::vector<Vec2> rest = shake->points();
+            std::minstd_rand random(1);
+            std::uniform_int_distribution<int> jitter(-range, range);
+            Vec2 centre{mud_->contentSize().width / 2, mud_->contentSize().height / 2};
+            for (int f = 0; f < 5; ++f) {
+                frames(1);
+                std::vector<Vec2> want = rest;
+                for (size_t i = 0; i < want.size(); ++i) {
+                    float dx = float(jitter(random));
+                    float dy = float(jitter(random));
+                    want[i] += Vec2{dx, dy};
+                    if (depth) {
+                        float z = float(jitter(random));
+                        want[i] += (rest[i] - centre) * (z / GridShake::kEyeDistance);
+                    }
+                }
+                ASSERT_EQ(shake->points(), want) << "frame " << f;
+            }
+            mud_->stopAllActions();
+        }
 }
 
 TEST_F(GridTest, InASequenceTheGridOnlyShowsDuringItsPart) {

@@ -1,7 +1,11 @@
 // A new screen's pictures sent to the GPU before its first frame: the frame
 // draws them as if it had uploaded them itself, room made for a picture the
 // frame does not draw leaves the GPU at its end, and a picture that failed to
-// decode is refused by drawing as it always was.
+// decode is refused by drawing as it always was. A screen that holds while
+// entering shows the last picture of the screen before until the new one's
+// pictures are all in, and never a part of the new one; a sprite with a new
+// picture after that is left out until its picture is in, but never from a
+// screenshot.
 #include <filesystem>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "engine/assets/Image.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/scene/ScenePictures.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/render/RenderFixture.h"
 
@@ -60,6 +65,12 @@ class PictureUpload : public GlTest {
         return n;
     }
     Renderer& renderer() { return screen_->renderer(); }
+    Frame frame() {
+        Frame f;
+        EXPECT_TRUE(screen_->drawFrame());
+        EXPECT_TRUE(screen_->readFrame(&f.w, &f.h, &f.rgba));
+        return f;
+    }
 
     fs::path dir_;
     int logId_ = 0;
@@ -133,6 +144,118 @@ TEST_F(PictureUpload, ADamagedPictureLosesItsRoomAndDrawingRefusesItAsBefore) {
     EXPECT_EQ(Files::shared().missCount(), 1);
     capture();
     EXPECT_EQ(logged("renderer: cannot upload texture 'bad.png'"), 1);  // once
+}
+
+TEST_F(PictureUpload, AHoldingScreenShowsTheLastPictureUntilTheNewOneIsWhole) {
+    // Four quadrant pictures side by side, and one hidden.
+    const char* files[] = {"a.png", "b.png", "c.png", "d.png", "hidden.png"};
+    for (const char* f : files) put(f, 64, 96);
+    // threads, what a frame may spend: one picture a frame decoded here, or
+    // workers with one piece of work a frame, or with a few milliseconds.
+    struct Case {
+        int threads;
+        double seconds;
+    };
+    for (Case c : {Case{1, 0}, Case{4, 0}, Case{4, 0.003}}) {
+        SCOPED_TRACE(c.threads);
+        SCOPED_TRACE(c.seconds);
+        TextureCache::shared().clear();
+        setPictureDecodeThreads(c.threads);
+        screen_->setHoldWhileEntering(true, c.seconds);
+        Director& d = Director::shared();
+        d.reset();
+        Ref<Scene> old = Scene::create();
+        Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
+        green->setPosition({kW / 2, kH / 2});
+        old->add(green);
+        green.reset();
+        d.runWithScene(old);
+        old.reset();
+        d.step(1 / 60.f);
+        EXPECT_TRUE(near(frame().at(128, 96), kGreen));
+
+        Ref<Scene> next = Scene::create();
+        for (int i = 0; i < 4; ++i) next->add(at(files[i], {32.f + 64 * i, 96}));
+        Ref<Sprite> hidden = at("hidden.png", {128, 96});
+        hidden->setVisible(false);
+        next->add(hidden);
+        d.replaceScene(next);
+        next.reset();
+        int held = 0, uploads = 0, heldBefore = screen_->heldFrames();
+        for (int f = 0; f < 2000; ++f) {
+            d.step(1 / 60.f);
+            Frame shown = frame();
+            uploads += renderer().lastFrame().uploads;
+            if (near(shown.at(128, 96), kGreen)) {
+                // The whole frame is the old one's.
+                for (int x = 8; x < kW; x += 64) ASSERT_TRUE(near(shown.at(x, 40), kGreen)) << x;
+                ++held;
+                usleep(500);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_TRUE(near(shown.at(16 + 64 * i, 140), kRed)) << str(shown.at(16 + 64 * i, 140));
+                EXPECT_TRUE(near(shown.at(48 + 64 * i, 50), kYellow));
+            }
+            break;
+        }
+        EXPECT_EQ(held, screen_->heldFrames() - heldBefore);
+        if (c.seconds == 0) {
+            if (c.threads == 1)
+                EXPECT_EQ(held, 4);  // one decode a frame, the fifth with the frame that shows
+            else
+                EXPECT_GE(held, 1);
+        }
+        // Each shown picture went up once, the hidden one waits for its first draw.
+        EXPECT_EQ(uploads, 4);
+        EXPECT_TRUE(hidden->texture()->pixelsLoaded());
+        frame();
+        EXPECT_EQ(renderer().residentTextures(), 4u);  // the old screen's and the held one are gone
+        hidden.reset();
+    }
+    setPictureDecodeThreads(0);
+    screen_->setHoldWhileEntering(false);
+}
+
+TEST_F(PictureUpload, ALatePictureIsLeftOutUntilDecodedButNotFromAScreenshot) {
+    put("late.png", 64, 48);
+    put("later.png", 64, 48);
+    screen_->setHoldWhileEntering(true, 0);
+    setPictureDecodeThreads(4);
+    Director& d = Director::shared();
+    Ref<Scene> scene = Scene::create();
+    Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
+    green->setPosition({kW / 2, kH / 2});
+    scene->add(green);
+    d.runWithScene(scene);
+    d.step(1 / 60.f);
+    EXPECT_TRUE(near(frame().at(60, 96), kGreen));
+
+    scene->add(at("late.png", {60, 96}));
+    d.step(1 / 60.f);
+    EXPECT_TRUE(near(frame().at(45, 106), kGreen)) << "left out while it decodes";
+    EXPECT_EQ(screen_->lateDecodes(), 1);
+    bool shown = false;
+    for (int f = 0; f < 2000 && !shown; ++f) {
+        d.step(1 / 60.f);
+        Frame now = frame();
+        shown = near(now.at(45, 106), kRed);
+        if (!shown) {
+            EXPECT_TRUE(near(now.at(45, 106), kGreen));
+            usleep(500);
+        } else {
+            EXPECT_TRUE(near(now.at(75, 86), kYellow));  // whole
+        }
+    }
+    EXPECT_TRUE(shown);
+
+    scene->add(at("later.png", {190, 96}));
+    Frame shot = capture();
+    EXPECT_TRUE(near(shot.at(175, 106), kRed)) << str(shot.at(175, 106));
+    EXPECT_EQ(screen_->lateDecodes(), 1);  // taken at once, not left out
+    setPictureDecodeThreads(0);
+    screen_->setHoldWhileEntering(false);
 }
 
 }  // namespace

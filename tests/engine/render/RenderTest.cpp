@@ -401,6 +401,51 @@ TEST_F(GlTest, MeshesMapTheirTextureCoordinatesAndBadOnesAreIgnored) {
     EXPECT_TRUE(near(f.at(120, 50), kBlack));
 }
 
+TEST_F(GlTest, GridsLandAsTheMeshOfTheirTrianglesWhateverTheirSize) {
+    // A grid over (0,0)-(120,120) with its inner corners pulled about, drawn
+    // by the renderer (its triangles kept on the GPU) and as the plain mesh
+    // of the same triangles: the same pixels; then a grid of another size,
+    // then the first again.
+    Ref<Texture> tex = quadrants(32, 32);
+    auto corners = [](int columns, int rows) {
+        std::vector<Vertex> v;
+        for (int j = 0; j <= rows; ++j)
+            for (int i = 0; i <= columns; ++i) {
+                bool inner = i > 0 && j > 0 && i < columns && j < rows;
+                v.push_back({{120.f * i / columns + (inner ? 7.f * (i % 2) : 0),
+                              120.f * j / rows + (inner ? 5.f * (j % 2) : 0)},
+                             {float(i) / columns, 1 - float(j) / rows},
+                             {255, 255, 255, 200}});
+            }
+        return v;
+    };
+    auto drawn = [&](int columns, int rows, bool asMesh) {
+        std::vector<Vertex> v = corners(columns, rows);
+        Renderer& r = screen_->renderer();
+        EXPECT_TRUE(context_->makeCurrent());
+        EXPECT_TRUE(r.begin(frameTarget()));
+        if (asMesh) {
+            std::vector<uint16_t> triangles;
+            Drawer::gridTriangles(columns, rows, triangles);
+            r.mesh(tex.get(), v.data(), int(v.size()), triangles.data(), int(triangles.size()), {});
+        } else {
+            r.grid(tex.get(), v.data(), columns, rows, {});
+        }
+        r.end();
+        EXPECT_EQ(r.lastFrame().meshes, 1);
+        EXPECT_EQ(r.lastFrame().drawCalls, 1);
+        Frame f;
+        EXPECT_TRUE(screen_->readFrame(&f.w, &f.h, &f.rgba));
+        return f;
+    };
+    for (auto [columns, rows] : {std::pair{4, 3}, {2, 5}, {4, 3}}) {
+        SCOPED_TRACE(columns * 10 + rows);
+        Frame grid = drawn(columns, rows, false), mesh = drawn(columns, rows, true);
+        EXPECT_EQ(grid.rgba, mesh.rgba);
+        EXPECT_FALSE(near(grid.at(30, 90), kBlack));
+    }
+}
+
 TEST_F(GlTest, QuadsBeforeAndAfterAMeshInOneBatchAllLand) {
     ASSERT_TRUE(context_->makeCurrent());
     Renderer& r = screen_->renderer();
