@@ -153,7 +153,7 @@ void Director::tickNodes(float dt) {
     // one node runs, a node further on is asked for, and the actions of one
     // nearer (whose node has arrived by then). A program the list holds
     // calls no one: it is stepped right here.
-    constexpr size_t kNodeAhead = 8, kActionsAhead = 4;
+    constexpr size_t kNodeAhead = 16, kActionsAhead = 4;
     for (size_t i = 0; i < n; ++i) {
         if (i + kNodeAhead < n && (kinds_[i + kNodeAhead] & kActions))
             Node::prefetch(ticking_[i + kNodeAhead].node, Node::kTickBytes);

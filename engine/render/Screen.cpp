@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -72,7 +73,10 @@ bool Screen::frameTarget(RenderTarget* t) {
 }
 
 bool Screen::drawFrame(bool exact) {
-    const double deadline = steadySeconds() + holdSeconds_;
+    double deadline = steadySeconds() + holdSeconds_;
+    // The frame that changed screens has spent some of it already.
+    if (leftAt_ > 0) deadline = std::min(deadline, leftAt_ + holdSeconds_);
+    leftAt_ = 0;
     if (!context_ || !context_->makeCurrent()) return false;
     RenderTarget t;
     if (!frameTarget(&t)) return false;
@@ -178,6 +182,7 @@ void Screen::decodePendingScene() {
 void Screen::sceneLeaving(Node& scene) {
     // A screen never shown leaves the picture before it in place.
     if (!hold_ || &scene != decodedFor_ || !context_ || renderer_.drawing()) return;
+    leftAt_ = steadySeconds();
     Director& d = Director::shared();
     // The next frame shows it as it is drawn now, and the frames after it
     // a picture of it taken now: one the GPU finishes meanwhile, so showing

@@ -100,6 +100,7 @@ class Screen : public Graphics {
     const Scene* pendingFor_ = nullptr;
     Ref<Texture> held_;  // the last screen's picture, on the GPU
     bool framePrepared_ = false;  // the frame being made shows it already
+    double leftAt_ = 0;  // when the last screen began leaving, in the frame being made
     Late late_;
     std::unique_ptr<PictureDecode> lateDecode_;
     int lateCount_ = 0;

@@ -497,7 +497,7 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     const bool plain = world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 &&
                        world.tx == 0 && world.ty == 0;
     for (; i < kids.size(); ++i) {
-        if (i + 4 < kids.size()) prefetch(kids[i + 4].get(), kDrawBytes);
+        if (i + 8 < kids.size()) prefetch(kids[i + 8].get(), kDrawBytes);
         Node* kid = kids[i].get();
         if (kid->sprite_ && kid->alone_)
             static_cast<Sprite*>(kid)->visitAlone(drawer, world, plain, childOpacity, childColor);

@@ -198,10 +198,13 @@ class alignas(64) Node : public Object {
     void sortChildren() const;
     void markTransformDirty() { transformDirty_ = true; }
     // What a visit draws this node with, under its parent's opacity and colour.
+    // (Under a parent that passes on nothing, most do, they are the node's own.)
     uint8_t ownOpacity(uint8_t parentOpacity) const {
+        if (parentOpacity == 255) return opacity_;
         return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
     }
     Color3 ownColor(Color3 parentColor) const {
+        if (parentColor == Color3::white()) return {color_.r, color_.g, color_.b};
         return {static_cast<uint8_t>(color_.r * parentColor.r / 255),
                 static_cast<uint8_t>(color_.g * parentColor.g / 255),
                 static_cast<uint8_t>(color_.b * parentColor.b / 255)};
