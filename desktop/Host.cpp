@@ -35,7 +35,7 @@ Host::Host(Options options) : options_(std::move(options)) {
 
 Host::~Host() {
     Director& d = Director::shared();
-    if (openHook_) d.removeFrameHook(openHook_);
+    opener_.stop();
     recorder_.close();
     d.reset();  // the running scene exits while the screen and trace still exist
     stopApp();
@@ -129,46 +129,8 @@ void Host::start() {
     }
 }
 
-bool Host::appShown() {
-    // The first scene is the home menu once the movie is over (or the demo's).
-    Director& d = Director::shared();
-    if (!firstSceneShown_ && d.runningScene() && !d.pendingScene()) firstSceneShown_ = true;
-    return firstSceneShown_;
-}
-
 bool Host::openScreen(const std::string& name, std::string* error) {
-    host::ScreenChoice choice;
-    if (!host::chooseScreen(name, &choice, error)) return false;
-    if (appShown() && pendingOpens_.empty()) return openNow(name, choice, error);
-    // Before the home menu is up, the app's first scene would replace it: the
-    // screen opens as soon as the home menu is there, whichever line asked.
-    pendingOpens_.push_back(name);
-    if (!openHook_) {
-        Director& d = Director::shared();
-        openHook_ = d.addFrameHook([this, &d](float) {
-            if (!appShown()) return;
-            d.removeFrameHook(openHook_);
-            openHook_ = 0;
-            std::vector<std::string> names = std::move(pendingOpens_);
-            pendingOpens_.clear();
-            for (const std::string& n : names) {
-                host::ScreenChoice c;
-                std::string why;
-                if (!host::chooseScreen(n, &c, &why) || !openNow(n, c, &why))
-                    logWarning("host: %s", why.c_str());
-            }
-        });
-    }
-    return true;
-}
-
-bool Host::openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error) {
-    recorder_.command("open " + name);
-    if (!host::openScreen(choice)) {
-        *error = "open " + name + ": the screen could not be built";
-        return false;
-    }
-    return true;
+    return opener_.open(name, error);
 }
 
 void Host::setBackground(bool background) {

@@ -11,6 +11,7 @@
 #include "desktop/Recorder.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Graphics.h"
+#include "host/ScreenOpener.h"
 #include "host/ScreenTable.h"
 #include "host/ScriptRunner.h"
 
@@ -67,9 +68,6 @@ class Host : public host::ScriptHost {
         bool captureFrame(int* w, int* h, std::vector<uint8_t>* out) override;
     };
     std::string shotPath(const std::string& name, const char* ext) const;
-    // The app's first scene is up (the home menu after the movie).
-    bool appShown();
-    bool openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error);
 
     Options options_;
     std::FILE* trace_ = nullptr;
@@ -77,9 +75,7 @@ class Host : public host::ScriptHost {
     bool screenFailed_ = false;
     LazyGraphics lazy_;
     Recorder recorder_;
-    int openHook_ = 0;
-    std::vector<std::string> pendingOpens_;  // asked before the home menu was up
-    bool firstSceneShown_ = false;
+    host::ScreenOpener opener_{"host", [this](const std::string& name) { recorder_.command("open " + name); }};
     bool background_ = false;
 };
 

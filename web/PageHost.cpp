@@ -168,6 +168,7 @@ PageHost::PageHost(PageOptions options)
 
 PageHost::~PageHost() {
     emscripten_cancel_main_loop();
+    opener_.stop();
     Director::shared().reset();
     app_.reset();
     Audio::shared().setDriver(nullptr);
@@ -383,46 +384,8 @@ bool PageHost::writeDump(const std::string& name, const std::string&, std::strin
     return false;
 }
 
-bool PageHost::appShown() {
-    // The first scene is the home menu once the movie is over.
-    Director& d = Director::shared();
-    if (!firstSceneShown_ && d.runningScene() && !d.pendingScene()) firstSceneShown_ = true;
-    return firstSceneShown_;
-}
-
 bool PageHost::openScreen(const std::string& name, std::string* error) {
-    host::ScreenChoice choice;
-    if (!host::chooseScreen(name, &choice, error)) return false;
-    if (appShown() && pendingOpens_.empty()) return openNow(name, choice, error);
-    // Before the home menu is up, the app's first scene would replace it: the
-    // screen opens as soon as the home menu is there.
-    pendingOpens_.push_back(name);
-    if (!openHook_) {
-        Director& d = Director::shared();
-        openHook_ = d.addFrameHook([this, &d](float) {
-            if (!appShown()) return;
-            d.removeFrameHook(openHook_);
-            openHook_ = 0;
-            std::vector<std::string> names = std::move(pendingOpens_);
-            pendingOpens_.clear();
-            for (const std::string& n : names) {
-                host::ScreenChoice c;
-                std::string why;
-                if (!host::chooseScreen(n, &c, &why) || !openNow(n, c, &why))
-                    log("page: %s", why.c_str());
-            }
-        });
-    }
-    return true;
-}
-
-bool PageHost::openNow(const std::string& name, const host::ScreenChoice& choice,
-                       std::string* error) {
-    if (!host::openScreen(choice)) {
-        *error = "open " + name + ": the screen could not be built";
-        return false;
-    }
-    return true;
+    return opener_.open(name, error);
 }
 
 void PageHost::setBackground(bool background) {

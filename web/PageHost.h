@@ -14,6 +14,7 @@
 
 #include "engine/render/Screen.h"
 #include "engine/render/web/CanvasContext.h"
+#include "host/ScreenOpener.h"
 #include "host/ScreenTable.h"
 #include "host/ScriptRunner.h"
 #include "web/PageJava.h"
@@ -76,9 +77,6 @@ class PageHost : public host::ScriptHost {
 
   private:
     void layOut();
-    // The app's first scene is up (the home menu after the movie).
-    bool appShown();
-    bool openNow(const std::string& name, const host::ScreenChoice& choice, std::string* error);
     Vec2 toDesign(double x, double y) const;
     void attachInput();
 
@@ -89,9 +87,7 @@ class PageHost : public host::ScriptHost {
     std::unique_ptr<StoryApplication> app_;
     host::ScriptRunner runner_;
     int line_ = 0;
-    int openHook_ = 0;
-    bool firstSceneShown_ = false;
-    std::vector<std::string> pendingOpens_;  // asked for before the home menu was up
+    host::ScreenOpener opener_{"page"};
     bool background_ = false;
     bool pointerDown_ = false;
     bool dirty_ = true;  // a scripted page draws only when a command changed something
