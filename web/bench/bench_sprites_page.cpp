@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "bench/support/SpriteWorkload.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
@@ -26,35 +27,12 @@ using namespace eng;
 
 namespace {
 
-constexpr int kW = 1024, kH = 768, kSheet = 64, kCell = 8;
-constexpr float kDt = 1.0f / 60;
-constexpr float kMove = 16, kHalfPeriod = 0.5f, kTurn = 180;  // px, s, degrees per second
 
-// As the desktop benchmark's: the same sheet, places and cells.
-Ref<Texture> sheet() {
-    std::vector<uint8_t> px(size_t(kSheet) * kSheet * 4);
-    for (int y = 0; y < kSheet; ++y)
-        for (int x = 0; x < kSheet; ++x) {
-            uint8_t* p = &px[(size_t(y) * kSheet + x) * 4];
-            int cell = (y / kCell) * (kSheet / kCell) + x / kCell;
-            p[0] = uint8_t(cell * 53), p[1] = 200, p[2] = uint8_t(cell * 97), p[3] = 255;
-        }
-    return Texture::fromPixels(kSheet, kSheet, std::move(px), "bench sheet");
-}
-
-Vec2 place(int i) {
-    return {float((i * 37) % (kW - 48) + 24), float((i * 53) % (kH - 16) + 8)};
-}
-Rect cellRect(int i) {
-    constexpr int perRow = kSheet / kCell;
-    int c = i % (perRow * perRow);
-    return {float(c % perRow * kCell), float(c / perRow * kCell), kCell, kCell};
-}
 
 Ref<CanvasContext> canvas() {
     static Ref<CanvasContext> c = [] {
         Ref<CanvasContext> made = CanvasContext::create("#canvas");
-        if (made) made->setDrawableSize(kW, kH);
+        if (made) made->setDrawableSize(bench::kW, bench::kH);
         return made;
     }();
     return c;
@@ -74,27 +52,18 @@ void BM_SpritesInPage(benchmark::State& state) {
     }
     Director& d = Director::shared();
     d.reset();
-    d.setDesignResolution({kW, kH}, ResolutionPolicy::ShowAll);
+    d.setDesignResolution({bench::kW, bench::kH}, ResolutionPolicy::ShowAll);
     Screen screen(ctx);
-    Ref<Texture> tex = sheet();
-    Ref<Scene> scene = Scene::create();
-    for (int i = 0; i < n; ++i) {
-        Rect r = cellRect(i);
-        Ref<Sprite> s = Sprite::createWithFrame(SpriteFrame::make(tex, r, false, {}, r.size, ""));
-        s->setPosition(place(i));
-        s->run(act::forever(act::spawn(act::sequence(act::moveBy(kHalfPeriod, {kMove, 0}),
-                                                     act::moveBy(kHalfPeriod, {-kMove, 0})),
-                                       act::rotateBy(2 * kHalfPeriod, kTurn * 2 * kHalfPeriod))));
-        scene->add(s);
-    }
+    Ref<Texture> tex = bench::spriteSheet();
+    Ref<Scene> scene = bench::spriteScene(tex, n);
     d.runWithScene(scene);
-    d.step(kDt);
+    d.step(bench::kDt);
     screen.drawFrame();  // uploads the sheet
     finish();
     double total = 0, tick = 0, submit = 0;
     for (auto _ : state) {
         double t0 = emscripten_get_now();
-        d.step(kDt);
+        d.step(bench::kDt);
         double ticked = emscripten_get_now();
         screen.drawFrame();
         double drawn = emscripten_get_now();
