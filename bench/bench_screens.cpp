@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/support/AppBench.h"
-#include "desktop/ScreenTable.h"
+#include "host/ScreenTable.h"
 #include "engine/core/Director.h"
 
 using namespace eng;
@@ -49,7 +49,7 @@ std::unique_ptr<bench::App>& theApp() {
 }
 
 void BM_Play(benchmark::State& state) {
-    const desktop::ScreenEntry& entry = desktop::screenTable()[size_t(state.range(0))];
+    const host::ScreenEntry& entry = host::screenTable()[size_t(state.range(0))];
     state.SetLabel(entry.name);
     std::unique_ptr<bench::App>& app = theApp();
     if (!app) {
@@ -77,7 +77,7 @@ void BM_Play(benchmark::State& state) {
         for (int f = 0; f < frames; ++f) {
             int held = screen.heldFrames();
             double w0 = bench::wallSeconds(), c0 = bench::threadSeconds();
-            if (f == 0) desktop::openScreen(entry);
+            if (f == 0) host::openScreen(host::ScreenChoice{&entry, entry.usual});
             double built = bench::wallSeconds();
             d.step(float(kFrame));
             double stepped = bench::wallSeconds();
@@ -119,7 +119,7 @@ void BM_Play(benchmark::State& state) {
 // The screens are registered once the table of them is there (not before
 // main: it is another file's static).
 int main(int argc, char** argv) {
-    for (size_t i = 0; i < desktop::screenTable().size(); ++i)
+    for (size_t i = 0; i < host::screenTable().size(); ++i)
         benchmark::RegisterBenchmark("BM_Play", BM_Play)
             ->Arg(int(i))
             ->Iterations(1)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/PlainGl.h"
+#include "bench/support/SpriteWorkload.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
@@ -56,29 +57,7 @@ void operator delete(void* p, size_t) noexcept {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kW = 1024, kH = 768, kSheet = 64, kCell = 8;
-constexpr float kDt = 1.0f / 60;
-constexpr float kMove = 16, kHalfPeriod = 0.5f, kTurn = 180;  // px, s, degrees per second
 
-Ref<Texture> sheet() {
-    std::vector<uint8_t> px(size_t(kSheet) * kSheet * 4);
-    for (int y = 0; y < kSheet; ++y)
-        for (int x = 0; x < kSheet; ++x) {
-            uint8_t* p = &px[(size_t(y) * kSheet + x) * 4];
-            int cell = (y / kCell) * (kSheet / kCell) + x / kCell;
-            p[0] = uint8_t(cell * 53), p[1] = 200, p[2] = uint8_t(cell * 97), p[3] = 255;
-        }
-    return Texture::fromPixels(kSheet, kSheet, std::move(px), "bench sheet");
-}
-
-Vec2 place(int i) {
-    return {float((i * 37) % (kW - 48) + 24), float((i * 53) % (kH - 16) + 8)};
-}
-Rect cellRect(int i) {
-    constexpr int perRow = kSheet / kCell;
-    int c = i % (perRow * perRow);
-    return {float(c % perRow * kCell), float(c / perRow * kCell), kCell, kCell};
-}
 
 bool hasExtension(const char* name) {
     const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -113,11 +92,11 @@ class PlainSprites {
         }
         sprites_.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
-            Rect r = cellRect(i);
-            sprites_[size_t(i)] = {place(i),          0,
-                                   0,                 r.minX() / kSheet,
-                                   r.maxX() / kSheet, r.minY() / kSheet,
-                                   r.maxY() / kSheet};
+            Rect r = bench::spriteCell(i);
+            sprites_[size_t(i)] = {bench::spritePlace(i),          0,
+                                   0,                 r.minX() / bench::kSheet,
+                                   r.maxX() / bench::kSheet, r.minY() / bench::kSheet,
+                                   r.maxY() / bench::kSheet};
         }
         verts_.resize(size_t(n) * 4);
     }
@@ -129,20 +108,20 @@ class PlainSprites {
     }
 
     void frame(GLuint framebuffer) {
-        // Back and forth along x, a triangle wave of period 2 * kHalfPeriod.
-        time_ += kDt;
+        // Back and forth along x, a triangle wave of period 2 * bench::kHalfPeriod.
+        time_ += bench::kDt;
         float dx = offsetAt(time_);
         for (int i = 0; i < n_; ++i) {
             Plain& s = sprites_[size_t(i)];
             if (eachOwnTime_) {
-                s.time += kDt;
+                s.time += bench::kDt;
                 dx = offsetAt(s.time);
-                s.angle = float(std::fmod(s.time * kTurn, 360.0));
+                s.angle = float(std::fmod(s.time * bench::kTurn, 360.0));
             } else {
-                s.angle += kTurn * kDt;
+                s.angle += bench::kTurn * bench::kDt;
             }
             float rad = -s.angle * 3.14159265f / 180;
-            float cs = std::cos(rad), sn = std::sin(rad), h = kCell / 2.f;
+            float cs = std::cos(rad), sn = std::sin(rad), h = bench::kCell / 2.f;
             float cx = s.at.x + dx, cy = s.at.y;
             float ax = cs * h, ay = sn * h, bx = -sn * h, by = cs * h;
             V* v = &verts_[size_t(i) * 4];
@@ -152,12 +131,12 @@ class PlainSprites {
             v[3] = {cx + ax + bx, cy + ay + by, s.u1, s.v0, 255, 255, 255, 255};
         }
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, kW, kH);
+        glViewport(0, 0, bench::kW, bench::kH);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(program_);
-        glUniform4f(uMap_, 2.f / kW, 2.f / kH, -1, -1);
+        glUniform4f(uMap_, 2.f / bench::kW, 2.f / bench::kH, -1, -1);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, texture_);
@@ -181,8 +160,8 @@ class PlainSprites {
 
   private:
     static float offsetAt(double time) {
-        double phase = std::fmod(time, 2.0 * kHalfPeriod) / kHalfPeriod;
-        return float(phase < 1 ? phase : 2 - phase) * kMove;
+        double phase = std::fmod(time, 2.0 * bench::kHalfPeriod) / bench::kHalfPeriod;
+        return float(phase < 1 ? phase : 2 - phase) * bench::kMove;
     }
     struct Plain {
         Vec2 at;
@@ -216,21 +195,12 @@ class PlainSprites {
 
 void BM_Sprites(benchmark::State& state) {
     const int n = int(state.range(0));
-    Ref<HeadlessContext> ctx = bench::openHeadless(state, {kW, kH});
+    Ref<HeadlessContext> ctx = bench::openHeadless(state, {bench::kW, bench::kH});
     if (!ctx) return;
     Director& d = Director::shared();
     Screen screen(ctx);
-    Ref<Texture> tex = sheet();
-    Ref<Scene> scene = Scene::create();
-    for (int i = 0; i < n; ++i) {
-        Rect r = cellRect(i);
-        Ref<Sprite> s = Sprite::createWithFrame(SpriteFrame::make(tex, r, false, {}, r.size, ""));
-        s->setPosition(place(i));
-        s->run(act::forever(act::spawn(act::sequence(act::moveBy(kHalfPeriod, {kMove, 0}),
-                                                     act::moveBy(kHalfPeriod, {-kMove, 0})),
-                                       act::rotateBy(2 * kHalfPeriod, kTurn * 2 * kHalfPeriod))));
-        scene->add(s);
-    }
+    Ref<Texture> tex = bench::spriteSheet();
+    Ref<Scene> scene = bench::spriteScene(tex, n);
     d.runWithScene(scene);
     PlainSprites floor(*tex, n, false), eachFloor(*tex, n, true);
 
@@ -247,7 +217,7 @@ void BM_Sprites(benchmark::State& state) {
     };
     double engineTime = 0, floorTime = 0, eachTime = 0, tickTime = 0;
     long engineAllocations = 0;
-    d.step(kDt);
+    d.step(bench::kDt);
     screen.drawFrame();  // uploads the sheet
     floor.frame(ctx->framebuffer());
     eachFloor.frame(ctx->framebuffer());
@@ -255,7 +225,7 @@ void BM_Sprites(benchmark::State& state) {
     for (auto _ : state) {
         long before = allocations.load(std::memory_order_relaxed);
         double t0 = now();
-        d.step(kDt);
+        d.step(bench::kDt);
         double ticked = now();
         screen.drawFrame();
         glFinish();

@@ -16,12 +16,13 @@ DesktopApp::DesktopApp(const Options& options) : options_(options) {
     java_.installed.insert(options_.installed.begin(), options_.installed.end());
     java_.onPlayMovie = [this] { playMovie(); };
     java_.onCloseDialog = [this] { closeDialog(); };
-    java_.onCall = [](const JavaSide::Call& call) {
+    java_.onCall = [](const host::JavaSide::Call& call) {
         // What a phone would act on; analytics go to the trace only, questions
         // and the movie and dialog are answered here.
         for (const char* shown :
              {"sendMSG_downApp", "sendMSG_UpdateMediaImages", "sendMSG_toNetWeixing"})
-            if (call.method == shown) std::fprintf(stderr, "java: %s\n", describe(call).c_str());
+            if (call.method == shown)
+                std::fprintf(stderr, "java: %s\n", host::describe(call).c_str());
     };
 }
 
@@ -33,7 +34,14 @@ bool DesktopApp::launch() {
     java_.install();
     AndroidToolsForNative::nativeisPad(options_.tablet);
     app_ = std::make_unique<StoryApplication>();
-    return app_->launch();
+    if (!app_->launch()) return false;
+    // A phone fills its screen; a desktop window of another shape would stretch
+    // every picture, so it keeps the canvas's aspect with bars unless asked.
+    if (!options_.stretch) {
+        Director& d = Director::shared();
+        d.setDesignResolution(d.designSize(), ResolutionPolicy::ShowAll);
+    }
+    return true;
 }
 
 void DesktopApp::enteredBackground() {
@@ -73,7 +81,7 @@ void DesktopApp::closeDialog() {
                                         nullptr};
         int pressed = 0;
         if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-            log("desktop: no close dialog (%s); the app stays open", SDL_GetError());
+            logWarning("desktop: no close dialog (%s); the app stays open", SDL_GetError());
             pressed = 0;
         }
         close = pressed == 1;

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/JavaSide.h"
 #include "desktop/Options.h"
+#include "host/JavaSide.h"
 
 class StoryApplication;
 
@@ -30,7 +30,7 @@ class DesktopApp {
     // Told each answer of the close dialog (true: close).
     std::function<void(bool)> onCloseAnswer;
 
-    JavaSide& java() { return java_; }
+    host::JavaSide& java() { return java_; }
     StoryApplication* app() const { return app_.get(); }
 
   private:
@@ -38,7 +38,7 @@ class DesktopApp {
     void closeDialog();
 
     Options options_;
-    JavaSide java_;
+    host::JavaSide java_;
     std::unique_ptr<StoryApplication> app_;
     int movieHook_ = 0;
 };

@@ -10,8 +10,6 @@
 
 #include "desktop/DesktopApp.h"
 #include "desktop/RecServer.h"
-#include "desktop/SceneDump.h"
-#include "desktop/ScreenTable.h"
 #include "desktop/Sound.h"
 #include "desktop/Start.h"
 #include "engine/assets/Files.h"
@@ -21,6 +19,8 @@
 #include "engine/net/HttpClient.h"
 #include "engine/render/egl/HeadlessContext.h"
 #include "engine/trace/Trace.h"
+#include "host/SceneDump.h"
+#include "host/ScreenTable.h"
 
 namespace eng::desktop {
 
@@ -35,6 +35,7 @@ Host::Host(Options options) : options_(std::move(options)) {
 
 Host::~Host() {
     Director& d = Director::shared();
+    opener_.stop();
     recorder_.close();
     d.reset();  // the running scene exits while the screen and trace still exist
     stopApp();
@@ -118,34 +119,18 @@ void Host::start() {
                     "# the close dialog was answered yes: replay with --close-answer yes");
         };
     if (recorder_.recording() && !options_.demo) {
-        if (!settleNetwork(std::chrono::seconds(10))) log("host: the network did not settle");
+        if (!settleNetwork(std::chrono::seconds(10)))
+            logWarning("host: the network did not settle");
         recorder_.command("net");
     }
     if (!options_.open.empty()) {
-        Director& d = Director::shared();
-        openHook_ = d.addFrameHook([this, &d](float) {
-            Scene* s = d.runningScene();
-            if (!s || d.pendingScene() || s->firstLayerName() != "ChooseStoryLayer") return;
-            d.removeFrameHook(openHook_);
-            openHook_ = 0;
-            std::string error;
-            if (!openScreen(options_.open, &error)) log("host: %s", error.c_str());
-        });
+        std::string error;
+        if (!openScreen(options_.open, &error)) logWarning("host: %s", error.c_str());
     }
 }
 
 bool Host::openScreen(const std::string& name, std::string* error) {
-    const ScreenEntry* screen = findScreen(name);
-    if (!screen) {
-        *error = unknownScreenMessage(name);
-        return false;
-    }
-    recorder_.command("open " + name);
-    if (!eng::desktop::openScreen(*screen)) {
-        *error = "open " + name + ": the screen could not be built";
-        return false;
-    }
-    return true;
+    return opener_.open(name, error);
 }
 
 void Host::setBackground(bool background) {
@@ -175,7 +160,7 @@ Screen* Host::screen() {
         HeadlessContext::create({float(options_.width), float(options_.height)});
     if (!ctx) {
         screenFailed_ = true;
-        log("host: no headless GL context; pictures cannot be drawn");
+        logWarning("host: no headless GL context; pictures cannot be drawn");
         return nullptr;
     }
     screen_ = std::make_unique<Screen>(ctx);  // registers itself as the graphics
@@ -253,7 +238,7 @@ bool Host::shot(const std::string& name, std::string* error) {
 }
 
 std::string Host::dump(bool oneLine) {
-    return toJson(dumpScene(Director::shared().runningScene()), oneLine);
+    return host::toJson(host::dumpScene(Director::shared().runningScene()), oneLine);
 }
 
 bool Host::writeDump(const std::string& name, const std::string& json, std::string* error) {

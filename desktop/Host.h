@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/Options.h"
 #include "desktop/Recorder.h"
-#include "desktop/ScriptRunner.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Graphics.h"
+#include "host/ScreenOpener.h"
+#include "host/ScreenTable.h"
+#include "host/ScriptRunner.h"
 
 namespace eng::desktop {
 
-class Host : public ScriptHost {
+class Host : public host::ScriptHost {
   public:
     explicit Host(Options options);
     ~Host() override;
@@ -27,6 +30,7 @@ class Host : public ScriptHost {
     // Opens the sound device and starts the app (its first scene). With --record
     // the network settles first, so a replay sees the same answers at the same
     // frame; with --open the screen replaces the home menu once that is up.
+    // (So does an open command that comes before it.)
     void start();
 
     const Options& options() const { return options_; }
@@ -71,7 +75,7 @@ class Host : public ScriptHost {
     bool screenFailed_ = false;
     LazyGraphics lazy_;
     Recorder recorder_;
-    int openHook_ = 0;
+    host::ScreenOpener opener_{"host", [this](const std::string& name) { recorder_.command("open " + name); }};
     bool background_ = false;
 };
 

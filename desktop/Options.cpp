@@ -1,11 +1,11 @@
 #include "desktop/Options.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "desktop/Sound.h"
+#include "engine/base/Numbers.h"
 
 #ifndef STORYBOOK_ASSET_DIR
 #define STORYBOOK_ASSET_DIR "assets"
@@ -15,14 +15,9 @@ namespace eng::desktop {
 
 namespace {
 
-bool toInt(const std::string& s, long min, long max, long* out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (errno || *end || v < min || v > max) return false;
-    *out = v;
-    return true;
+// 64-bit on every target: a seed up to 4294967295 must parse where long is 32 bits.
+bool toInt(const std::string& s, int64_t min, int64_t max, int64_t* out) {
+    return parseInteger(s, min, max, out);
 }
 
 // "sdl|none": the --audio names this build has.
@@ -52,8 +47,8 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v) { return !(o.trace = v).empty(); }},
         {"--seed", "N", "seed the random source with N (default: from the OS)",
          [](Options& o, const std::string& v) {
-             long n = 0;
-             if (!toInt(v, 0, 4294967295L, &n)) return false;
+             int64_t n = 0;
+             if (!toInt(v, 0, UINT32_MAX, &n)) return false;
              o.seed = uint32_t(n);
              return true;
          }},
@@ -65,7 +60,7 @@ const std::vector<Option>& table() {
         {"--size", "WxH", "window or headless frame size in pixels (default: 1024x768)",
          [](Options& o, const std::string& v) {
              size_t x = v.find('x');
-             long w = 0, h = 0;
+             int64_t w = 0, h = 0;
              if (x == std::string::npos || !toInt(v.substr(0, x), 1, 8192, &w) ||
                  !toInt(v.substr(x + 1), 1, 8192, &h))
                  return false;
@@ -74,15 +69,19 @@ const std::vector<Option>& table() {
          }},
         {"--frames", "N", "window mode: quit after N frames (default: 0, run until closed)",
          [](Options& o, const std::string& v) {
-             long n = 0;
-             if (!toInt(v, 0, 100000000L, &n)) return false;
+             int64_t n = 0;
+             if (!toInt(v, 0, 100000000, &n)) return false;
              o.frames = int(n);
              return true;
          }},
         {"--demo", nullptr, "show the engine demo instead of the app",
          [](Options& o, const std::string&) { return o.demo = true; }},
-        {"--tablet", nullptr, "start as on a tablet: the canvas keeps its aspect",
+        {"--tablet", nullptr, "start as on a tablet (the tablet flag before launch)",
          [](Options& o, const std::string&) { return o.tablet = true; }},
+        {"--stretch", nullptr,
+         "stretch the picture over the whole window, as on a phone (default: keep its aspect, "
+         "with bars)",
+         [](Options& o, const std::string&) { return o.stretch = true; }},
         {"--offline", nullptr, "the Java side reports no network",
          [](Options& o, const std::string&) { return o.offline = true; }},
         {"--installed", "PKG", "the Java side reports package PKG installed (repeatable)",
@@ -131,6 +130,10 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v) { return !(o.record = v).empty(); }},
         {"--fullscreen", nullptr, "window mode: start full screen (F11 toggles)",
          [](Options& o, const std::string&) { return o.fullscreen = true; }},
+        {"--verbose", nullptr,
+         "print every log line (default: warnings and errors; all go to storybook.log in the "
+         "data folder)",
+         [](Options& o, const std::string&) { return o.verbose = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };
@@ -190,12 +193,13 @@ std::string helpText() {
         if (left.size() < 20) left.resize(20, ' ');
         s += left + " " + t.help + "\n";
     }
-    s += "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
-         "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
-         "  step S [N]: N frames (1) of S seconds each | open NAME\n"
-         "  shot NAME | dump NAME | dump - | quit\n"
-         "  mute: as the M key | background | foreground: the app leaving and regaining the screen\n"
-         "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
+    s +=
+        "\nscript commands (design coordinates, 1024x768, origin bottom-left):\n"
+        "  wait S | down X Y | move X Y | up X Y | tap X Y | drag X1 Y1 X2 Y2 S | back\n"
+        "  step S [N]: N frames (1) of S seconds each | open NAME\n"
+        "  shot NAME | dump NAME | dump - | quit\n"
+        "  mute: as the M key | background | foreground: the app leaving and regaining the screen\n"
+        "  net: wait (real time, at most 10 s) until every HTTP answer has been delivered\n";
     return s;
 }
 

@@ -22,6 +22,8 @@ struct Options {
     bool listScreens = false;  // print the names open takes and stop
     std::string record;        // "" none: write the session as a replayable script
     bool fullscreen = false;   // window mode: start full screen (F11 toggles)
+    bool stretch = false;      // the picture fills the window, as on a phone (default: bars)
+    bool verbose = false;      // every log line on the terminal (default: warnings and errors)
     // The app's Java side.
     bool demo = false;                   // the engine demo instead of the app
     bool tablet = false;                 // the tablet flag before launch

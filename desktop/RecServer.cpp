@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/ScriptRunner.h"
 #include "engine/assets/Image.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
+#include "host/ScriptRunner.h"
 #include "plugins/ads/PublicADS.h"
 #include "tools/httpd/LoopbackServer.h"
 
@@ -146,14 +146,15 @@ bool settleNetwork(std::chrono::milliseconds limit) {
     }
 }
 
-void addNetCommand(ScriptRunner& runner) {
-    runner.addCommand(
-        "net", {0, 0, "", [](ScriptRunner&, const ScriptRunner::Args&, ScriptRunner::Result& r) {
-                    if (settleNetwork(kNetLimit)) return;
-                    HttpClient& http = HttpClient::shared();
-                    r.error = "the network did not settle in 10 s (" +
-                              std::to_string(http.inFlight()) + " in flight)";
-                }});
+void addNetCommand(host::ScriptRunner& runner) {
+    runner.addCommand("net", {0, 0, "",
+                              [](host::ScriptRunner&, const host::ScriptRunner::Args&,
+                                 host::ScriptRunner::Result& r) {
+                                  if (settleNetwork(kNetLimit)) return;
+                                  HttpClient& http = HttpClient::shared();
+                                  r.error = "the network did not settle in 10 s (" +
+                                            std::to_string(http.inFlight()) + " in flight)";
+                              }});
 }
 
 }  // namespace eng::desktop

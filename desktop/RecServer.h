@@ -16,9 +16,11 @@ namespace httpd {
 class Server;
 }
 
-namespace eng::desktop {
-
+namespace eng::host {
 class ScriptRunner;
+}
+
+namespace eng::desktop {
 
 class RecServer {
   public:
@@ -56,6 +58,6 @@ class RecServer {
 bool settleNetwork(std::chrono::milliseconds limit);
 
 // The script command `net`: settleNetwork for at most 10 s of real time.
-void addNetCommand(ScriptRunner& runner);
+void addNetCommand(host::ScriptRunner& runner);
 
 }  // namespace eng::desktop

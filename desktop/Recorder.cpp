@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "desktop/ScriptRunner.h"
+#include "host/ScriptRunner.h"
 
 namespace eng::desktop {
 
 namespace {
-// wait takes at most ScriptRunner::kMaxWait seconds a line.
+// wait takes at most host::ScriptRunner::kMaxWait seconds a line.
 constexpr long long kFramesPerWait = 60LL * 3600;
 // n frames as the fewest digits of seconds that wait reads back as n frames.
 std::string seconds(long long n) {
@@ -19,7 +19,7 @@ std::string seconds(long long n) {
         auto r = std::to_chars(buf, buf + sizeof buf, double(n) / 60, std::chars_format::general,
                                digits);
         std::string text(buf, r.ptr);
-        if (std::llround(std::strtod(text.c_str(), nullptr) / ScriptRunner::kFrame) == n ||
+        if (std::llround(std::strtod(text.c_str(), nullptr) / host::ScriptRunner::kFrame) == n ||
             digits >= 17)
             return text;
     }
@@ -40,6 +40,7 @@ std::string Recorder::header(const Options& o) {
     std::string args = "--seed " + (o.seed ? std::to_string(*o.seed) : std::string("?")) +
                        " --size " + std::to_string(o.width) + "x" + std::to_string(o.height);
     if (o.tablet) args += " --tablet";
+    if (o.stretch) args += " --stretch";
     if (o.offline) args += " --offline";
     for (const std::string& p : o.installed) args += " --installed " + p;
     if (o.movieSeconds > 0) args += " --movie " + exact(float(o.movieSeconds));
@@ -82,7 +83,7 @@ void Recorder::command(const std::string& text) {
 
 void Recorder::flushSteps() {
     if (!steps_) return;
-    if (stepLength_ == ScriptRunner::kFrame) {
+    if (stepLength_ == host::ScriptRunner::kFrame) {
         // Whole 1/60-s frames read best as seconds.
         for (long long left = steps_; left > 0; left -= kFramesPerWait) {
             long long n = std::min(left, kFramesPerWait);

@@ -1,9 +1,9 @@
 #include "desktop/Sound.h"
 
 #include "desktop/DesktopApp.h"
-#include "desktop/ScriptRunner.h"
 #include "desktop/Start.h"
 #include "engine/audio/Audio.h"
+#include "host/ScriptRunner.h"
 
 namespace eng::desktop {
 
@@ -55,7 +55,8 @@ void toggleMute() {
     a.setMuted(!a.muted());
 }
 
-void addSoundCommands(ScriptRunner& runner) {
+void addSoundCommands(host::ScriptRunner& runner) {
+    using host::ScriptRunner;
     using Args = ScriptRunner::Args;
     using Result = ScriptRunner::Result;
     runner.addCommand(

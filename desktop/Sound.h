@@ -5,9 +5,11 @@
 
 #include "desktop/Options.h"
 
-namespace eng::desktop {
-
+namespace eng::host {
 class ScriptRunner;
+}
+
+namespace eng::desktop {
 
 // The --audio names this build has, as "sdl|none".
 std::string audioChoices();
@@ -22,6 +24,6 @@ void stopSound();
 void toggleMute();
 
 // The script command mute (as the M key).
-void addSoundCommands(ScriptRunner& runner);
+void addSoundCommands(host::ScriptRunner& runner);
 
 }  // namespace eng::desktop

@@ -25,7 +25,7 @@ void startApp(const Options& options) {
     }
     app = std::make_unique<DesktopApp>(options);
     if (!app->launch()) {
-        log("desktop: the app did not launch");
+        logError("desktop: the app did not launch");
         Director::shared().end();
     }
 }

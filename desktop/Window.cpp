@@ -3,12 +3,14 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "desktop/FramePacer.h"
-#include "desktop/ScreenTable.h"
 #include "engine/core/Director.h"
 #include "engine/render/sdl/WindowContext.h"
 #include "engine/scene/TransitionScene.h"
+#include "host/ScreenTable.h"
 
 namespace eng::desktop {
 
@@ -19,6 +21,24 @@ constexpr double kLongestStep = 0.25;  // after a stall, don't leap the world ah
 std::string shownLayer(Scene* s) {
     if (auto* t = dynamic_cast<TransitionScene*>(s)) s = t->incoming();
     return s ? s->firstLayerName() : "";
+}
+
+// A display to show a window on. Without one SDL falls back to a driver that
+// draws nowhere, and the program would run unseen and never end; a driver
+// asked for by name (SDL_VIDEODRIVER) is taken as meant.
+bool displayPresent(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && *asked)) {
+        *why = std::string("SDL found only its '") + driver + "' video driver, which shows nothing";
+        return false;
+    }
+    return true;
 }
 
 // A window point → drawable pixels (high-DPI windows differ) → design space.
@@ -82,12 +102,21 @@ std::string windowTitle(const std::string& layerName) {
     std::string title = "Storybook";
     if (layerName.empty()) return title;
     title += " - " + layerName;
-    if (const ScreenEntry* s = findScreen(layerName)) title += std::string(" - ") + s->what;
+    if (const host::ScreenEntry* s = host::findScreen(layerName))
+        title += std::string(" - ") + s->what;
     return title;
 }
 
 int runWindow(Host& host) {
     const Options& o = host.options();
+    if (std::string why; !displayPresent(&why)) {
+        std::fprintf(stderr,
+                     "storybook: no display to open a window on (%s).\n"
+                     "  Play without one with --headless (a script of commands: see --help),\n"
+                     "  or use scripts/run, which plays a headless tour when there is no display.\n",
+                     why.c_str());
+        return 2;
+    }
     Ref<WindowContext> ctx =
         WindowContext::create("Storybook", {float(o.width), float(o.height)}, true);
     if (!ctx) return 1;

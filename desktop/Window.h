@@ -16,14 +16,14 @@ namespace eng::desktop {
 // Turns window events into the host's touches, back key, mute and background.
 class WindowInput {
   public:
-    explicit WindowInput(ScriptHost& host, std::function<void()> toggleFullscreen = {})
+    explicit WindowInput(host::ScriptHost& host, std::function<void()> toggleFullscreen = {})
         : host_(host), toggleFullscreen_(std::move(toggleFullscreen)) {}
     // `window` in the units SDL reports mouse positions in, `drawable` in pixels.
     void handle(const SDL_Event& e, Size window, Size drawable);
     bool quit() const { return quit_; }
 
   private:
-    ScriptHost& host_;
+    host::ScriptHost& host_;
     std::function<void()> toggleFullscreen_;
     bool down_ = false;
     bool quit_ = false;

@@ -5,12 +5,13 @@
 #include <iostream>
 
 #include "desktop/Host.h"
+#include "desktop/LogOutput.h"
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
-#include "desktop/ScreenTable.h"
-#include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
+#include "host/ScreenTable.h"
+#include "host/ScriptRunner.h"
 
 using namespace eng::desktop;
 
@@ -20,7 +21,7 @@ int runHeadless(Host& host) {
     const Options& o = host.options();
     host.start();
     if (o.script.empty()) return 0;  // nothing asked: the app started and that is all
-    ScriptRunner runner(host);
+    eng::host::ScriptRunner runner(host);
     addNetCommand(runner);
     addSoundCommands(runner);
     if (o.script == "-") return runner.run(std::cin, std::cout, true);
@@ -37,7 +38,8 @@ int runHeadless(Host& host) {
         return 2;
     }
     int status = runner.run(file, std::cout, false);
-    if (status) std::fprintf(stderr, "storybook: %s\n", runner.error().c_str());
+    // The runner logs it too: --verbose has shown that line already.
+    if (status && !o.verbose) std::fprintf(stderr, "storybook: %s\n", runner.error().c_str());
     return status;
 }
 
@@ -55,13 +57,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.listScreens) {
-        std::fputs(screenListText().c_str(), stdout);
+        std::fputs(eng::host::screenListText().c_str(), stdout);
         return 0;
     }
-    if (!options.open.empty() && !findScreen(options.open)) {
-        std::fprintf(stderr, "storybook: %s\n", unknownScreenMessage(options.open).c_str());
+    if (eng::host::ScreenChoice choice;
+        !options.open.empty() && !eng::host::chooseScreen(options.open, &choice, &error)) {
+        std::fprintf(stderr, "storybook: %s\n", error.c_str());
         return 2;
     }
+    // From here the log goes to the data folder, and only its warnings to the terminal.
+    LogOutput logOutput;
+    logOutput.open(options.data.empty() ? defaultDataDir() : options.data, options.verbose);
     // Before the host, so it outlives the app's last request.
     RecServer recServer;
     if (!recServer.start(options, &error)) {

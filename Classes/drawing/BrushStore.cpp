@@ -30,7 +30,8 @@ bool unlock(int id) {
     }
     auto& s = eng::Settings::shared();
     s.setBool(key, true);
-    return s.flush();
+    s.flushLater();  // written off the drawing thread; a kill still leaves the old or new file
+    return true;
 }
 
 }  // namespace BrushStore

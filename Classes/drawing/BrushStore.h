@@ -20,7 +20,8 @@ std::string keyFor(int id);
 // A snapshot of all 19 in id order.
 std::vector<myBrush> read();
 bool isUnlocked(int id);
-// Sets the brush's key to true and flushes; false (and nothing written) outside 1..19.
+// Sets the brush's key to true and flushes (the store's thread writes it); false
+// (and nothing written) outside 1..19.
 bool unlock(int id);
 
 // The canvas has been visited before.

@@ -204,7 +204,7 @@ bool OVCanvasScene::readBrushData() {
     bool visited = settings.getBool(BrushStore::kFirstTimeKey, false);
     if (!visited) {
         settings.setBool(BrushStore::kFirstTimeKey, true);
-        settings.flush();
+        settings.flushLater();  // the disk is not waited for in the middle of a frame
     }
     return visited;
 }

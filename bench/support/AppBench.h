@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/JavaSide.h"
+#include "host/JavaSide.h"
 #include "engine/render/Screen.h"
 #include "engine/render/egl/HeadlessContext.h"
 
@@ -27,7 +27,7 @@ class App {
 
   private:
     std::string dir_;
-    desktop::JavaSide java_;
+    host::JavaSide java_;
     Ref<HeadlessContext> context_;
     std::unique_ptr<Screen> screen_;
 };

@@ -29,7 +29,7 @@ void Action::cover(const Action& part) {
 void Action::coverRange(const char* from, const char* to) {
     const char* lo = std::min(footprint_, from);
     const char* hi = std::max(footprint_ + footprintBytes_, to);
-    if (hi - lo > kMostBytes) return;
+    if (static_cast<size_t>(hi - lo) > kMostBytes) return;  // hi >= lo
     footprint_ = lo;
     footprintBytes_ = static_cast<uint32_t>(hi - lo);
 }

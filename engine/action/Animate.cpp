@@ -1,6 +1,7 @@
 // Playing an Animation's frames on a sprite.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -41,9 +42,11 @@ class Flipbook : public TimedAction {
             shown_ = -1;
             return;
         }
-        long total = long(frames.size()) * animation_->loops();
-        long k = long(std::floor((std::max(time, 0.0) + kEpsilon) / animation_->secondsPerFrame()));
-        k = std::clamp(k, 0L, total - 1);
+        // 64 bits: frames × loops, and the frame count of a long run, pass
+        // 2^31 (a 32-bit long) well within a float's seconds.
+        const int64_t total = int64_t(frames.size()) * animation_->loops();
+        const double at = std::floor((std::max(time, 0.0) + kEpsilon) / animation_->secondsPerFrame());
+        const int64_t k = at < double(total - 1) ? int64_t(std::max(at, 0.0)) : total - 1;
         if (k == shown_) return;
         shown_ = k;
         sprite_->setFrame(frames[size_t(k) % frames.size()]);
@@ -53,7 +56,7 @@ class Flipbook : public TimedAction {
     Ref<Animation> animation_;
     Sprite* sprite_ = nullptr;  // the target, when it is a sprite
     Ref<SpriteFrame> original_;
-    long shown_ = -1;
+    int64_t shown_ = -1;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/action/Animation.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,14 +97,16 @@ std::vector<std::string> frameNames(const std::string& pattern, const std::vecto
 
 std::vector<std::string> frameNames(const std::string& pattern, int first, int last) {
     // No animation has anywhere near this many frames; a range this long is a slip.
-    constexpr long kMaxFrames = 10000;
-    if (std::labs(long(last) - long(first)) >= kMaxFrames) {
+    // In 64 bits: INT_MAX - INT_MIN overflows a 32-bit long.
+    constexpr int64_t kMaxFrames = 10000;
+    const int64_t span = int64_t(last) - int64_t(first);
+    if (span >= kMaxFrames || span <= -kMaxFrames) {
         log("animation: frame range %d..%d is too long", first, last);
         return {};
     }
     std::vector<int> numbers;
     int stepBy = first <= last ? 1 : -1;
-    for (long n = first;; n += stepBy) {
+    for (int64_t n = first;; n += stepBy) {
         numbers.push_back(int(n));
         if (n == last) break;
     }

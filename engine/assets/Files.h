@@ -17,7 +17,8 @@ class Files {
     void addSearchPath(const std::string& dir, bool front = false);
     const std::vector<std::string>& searchPaths() const { return search_; }
 
-    // The directory the app may write to, made absolute, ending in '/'. Created when set.
+    // The directory the app may write to, made absolute, ending in '/'. Created
+    // when set, and cleared of the temp files killed writers left in it.
     void setWritableDir(const std::string& dir);
     const std::string& writableDir() const { return writable_; }
 
@@ -55,8 +56,14 @@ class Files {
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);
 constexpr const char* kTempMark = ".tmp.";
 
-// Deletes the temp files of `path` that a killed writer left (their process is
-// gone); those of live processes stay. Returns how many went.
+// Deletes the temp files of `path` that a killed writer left; those of a
+// writer still at work stay. A writer holds a lock on its temp while it
+// writes, so a pid given to another process since does not keep a temp alive:
+// an unlocked temp goes once its pid is gone or it is older than
+// kStaleTempSeconds. Returns how many went.
 int removeStaleTemps(const std::string& path);
+// The same for every file in `dir` (the writable directory at start).
+int removeStaleTempsIn(const std::string& dir);
+constexpr int kStaleTempSeconds = 10;
 
 }  // namespace eng

@@ -23,11 +23,12 @@ const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool sizeAllowed(const char* what, unsigned long w, unsigned long h, Bounds b = {}) {
     if (w == 0 || h == 0 || w > unsigned(kMaxSide) || h > unsigned(kMaxSide)) {
-        log("image: %s: size %lux%lu refused (1..%d per side)", what, w, h, kMaxSide);
+        logWarning("image: %s: size %lux%lu refused (1..%d per side)", what, w, h, kMaxSide);
         return false;
     }
     if (w > unsigned(std::max(b.width, 0)) || h > unsigned(std::max(b.height, 0))) {
-        log("image: %s: size %lux%lu refused (at most %dx%d here)", what, w, h, b.width, b.height);
+        logWarning("image: %s: size %lux%lu refused (at most %dx%d here)", what, w, h, b.width,
+                   b.height);
         return false;
     }
     return true;
@@ -39,7 +40,7 @@ bool pngSize(const std::string& path, int* width, int* height) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     bool ok = png_image_begin_read_from_file(&img, path.c_str()) != 0;
-    if (!ok) log("image: %s: %s", path.c_str(), img.message);
+    if (!ok) logWarning("image: %s: %s", path.c_str(), img.message);
     ok = ok && sizeAllowed(path.c_str(), img.width, img.height);
     if (ok) *width = int(img.width), *height = int(img.height);
     png_image_free(&img);
@@ -53,7 +54,7 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) {
-        log("image: %s: %s", what, img.message);
+        logWarning("image: %s: %s", what, img.message);
         png_image_free(&img);
         return false;
     }
@@ -64,7 +65,7 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
     img.format = PNG_FORMAT_RGBA;
     roomForPixels(*rgba, PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, rgba->data(), 0, nullptr)) {
-        log("image: %s: %s", what, img.message);
+        logWarning("image: %s: %s", what, img.message);
         png_image_free(&img);
         rgba->clear();
         return false;
@@ -90,7 +91,7 @@ void jpegErrorExit(j_common_ptr c) {
     auto* e = reinterpret_cast<JpegError*>(c->err);
     char text[JMSG_LENGTH_MAX];
     c->err->format_message(c, text);
-    log("image: %s: %s", e->what, text);
+    logWarning("image: %s: %s", e->what, text);
     std::longjmp(e->jump, 1);
 }
 
@@ -103,7 +104,7 @@ void jpegMessage(j_common_ptr c, int level) {
     if (c->err->num_warnings++ == 0) {
         char text[JMSG_LENGTH_MAX];
         c->err->format_message(c, text);
-        log("image: %s: %s", e->what, text);
+        logWarning("image: %s: %s", e->what, text);
     }
 }
 
@@ -118,7 +119,7 @@ void jpegErrors(jpeg_decompress_struct* cinfo, JpegError* err, const char* what)
 bool jpegSize(const std::string& path, int* width, int* height) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        log("image: %s: cannot open", path.c_str());
+        logWarning("image: %s: cannot open", path.c_str());
         return false;
     }
     jpeg_decompress_struct cinfo;
@@ -169,7 +170,7 @@ bool jpegDecode(const uint8_t* data, size_t size, const char* what, int* width, 
     int w = int(cinfo.output_width), h = int(cinfo.output_height);
     jpeg_destroy_decompress(&cinfo);
     if (!complete || err.truncated) {
-        log("image: %s: picture data ends early", what);
+        logWarning("image: %s: picture data ends early", what);
         rgba->clear();
         return false;
     }
@@ -189,7 +190,7 @@ bool decodeAs(const uint8_t* data, size_t size, const char* what, int* width, in
             ok = jpegDecode(data, size, what, width, height, rgba, bounds);  // opaque
             break;
         case Format::Unknown:
-            log("image: %s: not a PNG or JPEG picture (%zu bytes)", what, size);
+            logWarning("image: %s: not a PNG or JPEG picture (%zu bytes)", what, size);
             break;
     }
     return ok;
@@ -212,7 +213,7 @@ bool readSize(const std::string& path, int* width, int* height) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     } else {
-        log("image: %s: cannot open", path.c_str());
+        logWarning("image: %s: cannot open", path.c_str());
         return false;
     }
     switch (sniff(head, got)) {
@@ -223,7 +224,7 @@ bool readSize(const std::string& path, int* width, int* height) {
         case Format::Unknown:
             break;
     }
-    log("image: %s: not a PNG or JPEG picture", path.c_str());
+    logWarning("image: %s: not a PNG or JPEG picture", path.c_str());
     return false;
 }
 
@@ -237,7 +238,7 @@ bool decodeFile(const std::string& path, int* width, int* height, std::vector<ui
                 bool premultiplied, Bounds bounds) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        log("image: %s: cannot open", path.c_str());
+        logWarning("image: %s: cannot open", path.c_str());
         rgba->clear();
         return false;
     }
@@ -255,7 +256,7 @@ bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vec
     out->clear();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
         rgba.size() != size_t(width) * size_t(height) * 4) {
-        log("image: cannot encode %dx%d from %zu bytes of RGBA", width, height, rgba.size());
+        logWarning("image: cannot encode %dx%d from %zu bytes of RGBA", width, height, rgba.size());
         return false;
     }
     png_image img{};
@@ -268,7 +269,7 @@ bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vec
     png_alloc_size_t used = bytes;
     if (!png_image_write_to_memory(&img, out->data(), &used, 0, rgba.data(), 0, nullptr) ||
         used > bytes) {
-        log("image: PNG encode failed: %s", img.message);
+        logWarning("image: PNG encode failed: %s", img.message);
         png_image_free(&img);
         out->clear();
         return false;

@@ -6,14 +6,11 @@
 
 namespace eng::image {
 
-namespace {
-constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-}
-
 void roomForPixels(std::vector<uint8_t>& buffer, size_t bytes) {
     buffer.clear();
     buffer.reserve(bytes);  // taken now, touched only by the resize below
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     // Only whole huge pages inside the buffer: the rest stays as it is. A
     // kernel without them says no, and nothing changes.
     const auto start = reinterpret_cast<uintptr_t>(buffer.data());

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,8 +221,18 @@ std::string PlistValue::asString(const std::string& def) const {
             return std::to_string(i_);
         case Kind::Real: {
             char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+            // This libc++ (emscripten's) has no to_chars for double: the
+            // shortest %g that reads back as the same number.
+            for (int digits = 1; digits <= 17; ++digits) {
+                std::snprintf(buf, sizeof buf, "%.*g", digits, d_);
+                if (std::strtod(buf, nullptr) == d_) break;
+            }
+            return buf;
+#else
             auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d_);
             return ec == std::errc() ? std::string(buf, end) : def;
+#endif
         }
         case Kind::Bool:
             return b_ ? "true" : "false";

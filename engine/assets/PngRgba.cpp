@@ -20,6 +20,15 @@ bool isType(const uint8_t* chunk, const char* type) {
     return std::memcmp(chunk + 4, type, 4) == 0;
 }
 
+// libpng refuses a chunk whose type is not four ASCII letters.
+bool lettersOnly(const uint8_t* chunk) {
+    for (int i = 4; i < 8; ++i) {
+        uint8_t c = chunk[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
 // Chunks that change how libpng renders the pixels: those files take libpng's way.
 bool colourSpaceChunk(const uint8_t* chunk) {
     for (const char* t : {"gAMA", "cHRM", "iCCP", "sBIT", "tRNS", "cICP", "mDCv", "cLLi"})
@@ -124,16 +133,22 @@ bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight
         return false;
 
     // Every chunk whole with its CRC right, up to IEND; the IDAT data in one run.
+    // Whatever libpng would refuse on the way is declined, so that libpng says why.
     std::vector<std::pair<const uint8_t*, size_t>> idat;
     size_t idatBytes = 0;
-    bool ended = false;
+    bool ended = false, palette = false;
     for (size_t at = 8; !ended;) {
         if (size - at < 12) return false;
         const uint8_t* chunk = data + at;
         const uint32_t length = bigEndian(chunk);
-        if (length > size - at - 12) return false;
+        if (length > 0x7fffffffu || length > size - at - 12 || !lettersOnly(chunk)) return false;
         if (libdeflate_crc32(0, chunk + 4, length + 4) != bigEndian(chunk + 8 + length)) return false;
-        if (isType(chunk, "IDAT")) {
+        if (isType(chunk, "PLTE")) {
+            // Once, before the data, whole entries: libpng's own rules for one.
+            if (palette || !idat.empty() || length == 0 || length % 3 != 0 || length > 3 * 256)
+                return false;
+            palette = true;
+        } else if (isType(chunk, "IDAT")) {
             if (!idat.empty() && idat.back().first + idat.back().second + 12 != chunk + 8)
                 return false;  // not one run
             idat.emplace_back(chunk + 8, length);
@@ -142,7 +157,7 @@ bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight
             ended = true;
         } else if (colourSpaceChunk(chunk) || (at > 8 && isType(chunk, "IHDR"))) {
             return false;
-        } else if (!(chunk[4] & 0x20) && !isType(chunk, "IHDR") && !isType(chunk, "PLTE")) {
+        } else if (!(chunk[4] & 0x20) && !isType(chunk, "IHDR")) {
             return false;  // a critical chunk we do not know
         }
         at += 12 + length;

@@ -118,21 +118,21 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
     if (!root) return false;
     const PlistValue& frames = (*root)["frames"];
     if (!frames.isDict()) {
-        log("atlas: \"%s\" has no frames dict", plistFile.c_str());
+        logWarning("atlas: \"%s\" has no frames dict", plistFile.c_str());
         files.noteMiss(plistFile);
         return false;
     }
     const PlistValue& meta = (*root)["metadata"];
     int format = meta["format"].asInt(0);
     if (format < 0 || format > 3) {
-        log("atlas: \"%s\" is in format %d, not 0..3", plistFile.c_str(), format);
+        logWarning("atlas: \"%s\" is in format %d, not 0..3", plistFile.c_str(), format);
         files.noteMiss(plistFile);
         return false;
     }
     std::string sheet = sheetOf(plistFile, meta);
     Ref<Texture> texture = TextureCache::shared().get(sheet);
     if (!texture) {
-        log("atlas: \"%s\" has no sheet picture \"%s\"", plistFile.c_str(), sheet.c_str());
+        logWarning("atlas: \"%s\" has no sheet picture \"%s\"", plistFile.c_str(), sheet.c_str());
         return false;  // the sheet is counted as the miss
     }
 
@@ -142,8 +142,8 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
         std::string why;
         auto parsed = readFrame(entry, &why);
         if (!parsed) {
-            log("atlas: \"%s\": frame \"%s\" skipped: %s", plistFile.c_str(), name.c_str(),
-                why.c_str());
+            logWarning("atlas: \"%s\": frame \"%s\" skipped: %s", plistFile.c_str(), name.c_str(),
+                       why.c_str());
             files.noteMiss(plistFile + ":" + name);
             continue;
         }
@@ -151,8 +151,8 @@ bool SpriteFrameCache::addAtlas(const std::string& plistFile) {
         float h = parsed->rotated ? parsed->rect.size.width : parsed->rect.size.height;
         if (parsed->rect.minX() + w > texture->width() ||
             parsed->rect.minY() + h > texture->height())
-            log("atlas: \"%s\": frame \"%s\" reaches outside its %dx%d sheet", plistFile.c_str(),
-                name.c_str(), texture->width(), texture->height());
+            logWarning("atlas: \"%s\": frame \"%s\" reaches outside its %dx%d sheet",
+                       plistFile.c_str(), name.c_str(), texture->width(), texture->height());
         put(name, plistFile,
             SpriteFrame::make(texture, parsed->rect, parsed->rotated, parsed->offset,
                               parsed->original, name));
@@ -207,7 +207,7 @@ void SpriteFrameCache::add(const std::string& name, Ref<SpriteFrame> frame) {
 Ref<SpriteFrame> SpriteFrameCache::frame(const std::string& name) {
     auto it = frames_.find(name);
     if (it == frames_.end()) {
-        log("frames: no frame \"%s\" in the loaded atlases", name.c_str());
+        logWarning("frames: no frame \"%s\" in the loaded atlases", name.c_str());
         Files::shared().noteMiss(name);
         return {};
     }

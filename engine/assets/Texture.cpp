@@ -24,7 +24,7 @@ Ref<Texture> Texture::fromFile(const std::string& name) {
     // Only the header now: behaviour needs the size, drawing needs the pixels later.
     int w = 0, h = 0;
     if (!image::readSize(path, &w, &h)) {
-        log("texture: \"%s\" is not a readable picture", name.c_str());
+        logWarning("texture: \"%s\" is not a readable picture", name.c_str());
         files.noteMiss(name);
         return {};
     }
@@ -39,8 +39,8 @@ Ref<Texture> Texture::fromFile(const std::string& name) {
 Ref<Texture> Texture::fromPixels(int width, int height, std::vector<uint8_t> rgba,
                                  std::string label) {
     if (!bufferFits(width, height, rgba.size())) {
-        log("texture: %s: %zu bytes do not make a %dx%d RGBA picture",
-            label.empty() ? "pixels" : label.c_str(), rgba.size(), width, height);
+        logWarning("texture: %s: %zu bytes do not make a %dx%d RGBA picture",
+                   label.empty() ? "pixels" : label.c_str(), rgba.size(), width, height);
         return {};
     }
     Ref<Texture> t = make<Texture>();
@@ -67,7 +67,7 @@ void Texture::adoptDecoded(bool ok, int w, int h, std::vector<uint8_t> rgba) con
     decoded_ = true;
     pixels_ = std::move(rgba);
     if (!ok) {
-        log("texture: cannot decode \"%s\"", label().c_str());
+        logWarning("texture: cannot decode \"%s\"", label().c_str());
         Files::shared().noteMiss(file_);
         pixels_.clear();
     } else if (w != width_ || h != height_) {
@@ -80,8 +80,8 @@ void Texture::adoptDecoded(bool ok, int w, int h, std::vector<uint8_t> rgba) con
 
 bool Texture::setPixels(std::vector<uint8_t> rgba) {
     if (!bufferFits(width_, height_, rgba.size())) {
-        log("texture: %s: %zu bytes of pixels refused for %dx%d", label().c_str(), rgba.size(),
-            width_, height_);
+        logWarning("texture: %s: %zu bytes of pixels refused for %dx%d", label().c_str(),
+                   rgba.size(), width_, height_);
         return false;
     }
     pixels_ = std::move(rgba);

@@ -10,6 +10,9 @@
 #ifdef ENG_HAVE_SDL_MIXER
 #include "engine/audio/sdl_mixer/SdlMixerDriver.h"
 #endif
+#ifdef ENG_HAVE_WEB_AUDIO
+#include "engine/audio/web/WebAudioDriver.h"
+#endif
 
 namespace eng {
 
@@ -22,6 +25,9 @@ std::unique_ptr<AudioDriver> openRecording(std::string* = nullptr) {
 const AudioBootstrap kDrivers[] = {
 #ifdef ENG_HAVE_SDL_MIXER
     {"sdl_mixer", &SdlMixerDriver::open},
+#endif
+#ifdef ENG_HAVE_WEB_AUDIO
+    {"web_audio", &WebAudioDriver::open},
 #endif
     {"java", &JavaSoundDriver::open},
     {"recording", &openRecording},
@@ -68,9 +74,11 @@ bool Audio::start(const std::string& name) {
             return true;
         }
         // One line per failure, saying why and what sounds instead.
-        log("audio: %s did not open (%s); sound stays with %s", d.name, why.c_str(), driverName());
+        logWarning("audio: %s did not open (%s); sound stays with %s", d.name, why.c_str(),
+                   driverName());
     }
-    if (!known) log("audio: no driver \"%s\"; sound stays with %s", name.c_str(), driverName());
+    if (!known)
+        logWarning("audio: no driver \"%s\"; sound stays with %s", name.c_str(), driverName());
     return false;
 }
 
@@ -97,7 +105,7 @@ void Audio::setMuted(bool muted) {
 std::string Audio::locate(const std::string& file, const char* what) {
     std::string path = Files::shared().fullPath(file);
     if (path.empty()) {
-        log("audio: no %s file \"%s\"", what, file.c_str());
+        logWarning("audio: no %s file \"%s\"", what, file.c_str());
         Files::shared().noteMiss(file);
     }
     return path;
@@ -110,7 +118,7 @@ void Audio::playMusic(const std::string& file, bool loop) {
     if (path.empty()) {
         f["error"] = "missing";
     } else if (!driver_->playMusic(path, loop)) {
-        log("audio: cannot play music \"%s\"", file.c_str());
+        logWarning("audio: cannot play music \"%s\"", file.c_str());
         f["error"] = "undecodable";
     }
     Trace::shared().record("music", f);
@@ -134,7 +142,7 @@ void Audio::resumeMusic() {
 void Audio::preloadMusic(const std::string& file) {
     std::string path = locate(file, "music");
     if (!path.empty() && !driver_->preloadMusic(path))
-        log("audio: cannot load music \"%s\"", file.c_str());
+        logWarning("audio: cannot load music \"%s\"", file.c_str());
 }
 
 bool Audio::isMusicPlaying() const {
@@ -154,7 +162,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop) {
     if (path.empty()) {
         f["error"] = "missing";
     } else if ((id = driver_->playEffect(path, loop)) == 0) {
-        log("audio: cannot play effect \"%s\"", file.c_str());
+        logWarning("audio: cannot play effect \"%s\"", file.c_str());
         f["error"] = "undecodable";
     }
     Trace::shared().record("effect", f);
@@ -173,7 +181,7 @@ void Audio::stopAllEffects() {
 void Audio::preloadEffect(const std::string& file) {
     std::string path = locate(file, "effect");
     if (!path.empty() && !driver_->preloadEffect(path))
-        log("audio: cannot load effect \"%s\"", file.c_str());
+        logWarning("audio: cannot load effect \"%s\"", file.c_str());
 }
 
 void Audio::unloadEffect(const std::string& file) {

@@ -66,7 +66,7 @@ class HttpRequest : public Object {
 
 class HttpResponse : public Object {
   public:
-    HttpResponse(Ref<HttpRequest> request, bool ok, long status, std::vector<uint8_t> body,
+    HttpResponse(Ref<HttpRequest> request, bool ok, int32_t status, std::vector<uint8_t> body,
                  std::string error)
         : request_(std::move(request)),
           ok_(ok),
@@ -77,7 +77,7 @@ class HttpResponse : public Object {
     const Ref<HttpRequest>& request() const { return request_; }
     // The transfer completed with a 2xx status.
     bool succeeded() const { return ok_; }
-    long status() const { return status_; }  // 0 when no HTTP answer came
+    int32_t status() const { return status_; }  // 0 when no HTTP answer came
     const std::vector<uint8_t>& body() const { return body_; }
     std::string bodyText() const { return std::string(body_.begin(), body_.end()); }
     const std::string& error() const { return error_; }  // "" when succeeded
@@ -85,7 +85,7 @@ class HttpResponse : public Object {
   private:
     Ref<HttpRequest> request_;
     bool ok_;
-    long status_;
+    int32_t status_;
     std::vector<uint8_t> body_;
     std::string error_;
 };

@@ -237,17 +237,17 @@ bool Screen::screenshot(const std::string& path) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba, png;
     if (!captureFrame(&w, &h, &rgba)) {
-        log("screen: no frame for '%s'", path.c_str());
+        logWarning("screen: no frame for '%s'", path.c_str());
         return false;
     }
     // The frame is opaque, so its pixels are already straight alpha.
     if (!image::encodePng(w, h, rgba, &png)) {
-        log("screen: cannot encode '%s'", path.c_str());
+        logWarning("screen: cannot encode '%s'", path.c_str());
         return false;
     }
     std::string error;
     if (!writeFileAtomic(path, png.data(), png.size(), &error)) {
-        log("screen: cannot write '%s': %s", path.c_str(), error.c_str());
+        logWarning("screen: cannot write '%s': %s", path.c_str(), error.c_str());
         return false;
     }
     return true;

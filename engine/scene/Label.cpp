@@ -85,7 +85,7 @@ class FontLibrary {
     FontLibrary() {
         if (FT_Init_FreeType(&ft_) != 0) {
             ft_ = nullptr;
-            log("label: FreeType does not start");
+            logWarning("label: FreeType does not start");
         }
     }
 
@@ -94,10 +94,10 @@ class FontLibrary {
         if (it != faces_.end()) return it->second;
         FT_Face f = nullptr;
         if (!ft_ || FT_New_Face(ft_, path.c_str(), 0, &f) != 0) {
-            log("label: cannot open font file '%s'", path.c_str());
+            logWarning("label: cannot open font file '%s'", path.c_str());
             f = nullptr;
         } else if (!FT_IS_SCALABLE(f)) {
-            log("label: font file '%s' is not scalable", path.c_str());
+            logWarning("label: font file '%s' is not scalable", path.c_str());
             FT_Done_Face(f);
             f = nullptr;
         }
@@ -130,7 +130,8 @@ class FontLibrary {
             default_ = Files::shared().fullPath(kDefaultFile);
             if (default_.empty() && lookup_) default_ = lookup_->byName(kDefaultFamily);
             if (default_.empty())
-                log("label: the default font %s is neither in the asset path (%s) nor installed",
+                logWarning(
+                    "label: the default font %s is neither in the asset path (%s) nor installed",
                     kDefaultFamily, kDefaultFile);
         }
         return default_;
@@ -237,7 +238,7 @@ void Label::rasterise() {
     fontFile_ = lib.resolve(font_);
     std::vector<FT_Face> faces = lib.chain(fontFile_);
     if (faces.empty()) {
-        log("label: no usable font for '%s'", text_.c_str());
+        logWarning("label: no usable font for '%s'", text_.c_str());
         setContentSize({0, 0});
         return;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/Image.h"
+#include "engine/base/Threads.h"
 #include "engine/scene/Sprite.h"
 
 namespace eng {
@@ -57,6 +58,7 @@ void setPictureDecodeThreads(int threads) {
 
 namespace {
 int decodeThreads() {
+    if (!kHaveThreads) return 1;  // a page without threads decodes on its own
     int hardware = int(std::thread::hardware_concurrency());
     return threadLimit() > 0 ? threadLimit() : std::clamp(hardware, 1, kMostThreads);
 }

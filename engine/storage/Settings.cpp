@@ -2,12 +2,15 @@
 
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
@@ -38,14 +41,18 @@ const char* typeName(const Json::Value& v) {
     }
 }
 
-// Whole file, or an error text. A missing file is not an error: `missing` is set.
-bool readFile(const std::string& path, std::string& out, std::string& error, bool& missing) {
-    missing = false;
+enum class Read { Ok, Missing, Unreadable, Damaged };
+
+// Whole file, or why not: missing (fine), unreadable (no permission, an I/O
+// error: the file may be sound) or damaged (a folder, too big).
+Read readFile(const std::string& path, std::string& out, std::string& error) {
+    out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        error = std::strerror(errno);
-        return false;
+        int e = errno;
+        error = std::strerror(e);
+        if (e == ENOENT || e == ENOTDIR) return Read::Missing;
+        return e == EISDIR ? Read::Damaged : Read::Unreadable;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     char buf[16384];
@@ -54,30 +61,60 @@ bool readFile(const std::string& path, std::string& out, std::string& error, boo
         out.append(buf, n);
         if (out.size() > Settings::kMaxFileBytes) {
             error = "larger than " + std::to_string(Settings::kMaxFileBytes) + " bytes";
-            return false;
+            return Read::Damaged;
         }
     }
     if (std::ferror(f)) {
-        error = std::strerror(errno);
-        return false;
+        int e = errno;
+        error = std::strerror(e);
+        return e == EISDIR ? Read::Damaged : Read::Unreadable;
     }
-    return true;
+    return Read::Ok;
+}
+
+std::string toText(const Json::Value& values) {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = " ";
+    b["emitUTF8"] = true;  // bytes go out as they came in, valid UTF-8 or not
+    return Json::writeString(b, values) + "\n";
+}
+
+// The N of "<name>.damaged-N", or 0.
+long damagedNumber(const std::string& entry, const std::string& prefix) {
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return 0;
+    long n = 0;
+    for (size_t i = prefix.size(); i < entry.size(); ++i) {
+        if (entry[i] < '0' || entry[i] > '9' || n > 100000000) return 0;
+        n = n * 10 + (entry[i] - '0');
+    }
+    return n;
 }
 
 }  // namespace
 
 Settings& Settings::shared() {
-    static Settings* s = new Settings;
+    static Settings* s = [] {
+        auto* made = new Settings;
+        // Never destroyed, so the end of the process waits for its writes here.
+        std::atexit([] { shared().stopWriter(); });
+        return made;
+    }();
     return *s;
 }
 
 Settings::Settings(std::string path) : path_(std::move(path)), fixedPath_(!path_.empty()) {}
 
+Settings::~Settings() {
+    stopWriter();
+}
+
 void Settings::setPath(std::string path) {
+    waitForWrites();  // what was asked goes to the old file
     std::lock_guard lock(mutex_);
     path_ = std::move(path);
     fixedPath_ = !path_.empty();
     loaded_ = false;
+    blocked_ = false;
     values_ = Json::Value(Json::objectValue);
 }
 
@@ -91,7 +128,7 @@ void Settings::ensureLoaded() {
     if (loaded_) return;
     if (!fixedPath_) {
         const std::string& dir = Files::shared().writableDir();
-        if (dir.empty()) log("settings: no writable directory set; using ./%s", kFileName);
+        if (dir.empty()) logWarning("settings: no writable directory set; using ./%s", kFileName);
         path_ = dir + kFileName;
     }
     loaded_ = true;
@@ -100,12 +137,26 @@ void Settings::ensureLoaded() {
 
 void Settings::load() {
     values_ = Json::Value(Json::objectValue);
+    blocked_ = false;
     removeStaleTemps(path_);
     std::string text, error;
-    bool missing = false;
-    if (!readFile(path_, text, error, missing)) {
-        if (!missing) moveAside(error);
-        return;
+    switch (readFile(path_, text, error)) {
+        case Read::Missing:
+            return;
+        case Read::Unreadable:
+            // The child's brushes may all be in it: leave it be, say so once.
+            blocked_ = true;
+            blockedWhy_ = error;
+            logWarning(
+                "settings: %s cannot be read (%s); it is left as it is and nothing is written "
+                "over it while it cannot be read; playing on with the defaults",
+                path_.c_str(), error.c_str());
+            return;
+        case Read::Damaged:
+            moveAside(error);
+            return;
+        case Read::Ok:
+            break;
     }
     Json::Value root;
     if (!json::parse(text, root, &error, {.comments = true, .trailingText = false})) {
@@ -119,21 +170,55 @@ void Settings::load() {
     values_ = std::move(root);
 }
 
-void Settings::moveAside(const std::string& why) {
-    std::string aside;
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        aside = path_ + ".damaged-" + std::to_string(n);
-        if (!fs::exists(aside, ec)) break;
+bool Settings::stillBlocked() {
+    std::string text, error;
+    Read r = readFile(path_, text, error);
+    if (r == Read::Unreadable) return true;
+    blocked_ = false;
+    Json::Value root;
+    if (r == Read::Damaged) {
+        moveAside(error);
+    } else if (r == Read::Ok) {
+        if (!json::parse(text, root, &error, {.comments = true, .trailingText = false})) {
+            moveAside("not JSON: " + error);
+        } else if (!root.isObject()) {
+            moveAside("not a JSON object");
+        } else {
+            // What the file held, with what this run set on top.
+            for (const std::string& key : values_.getMemberNames()) root[key] = values_[key];
+            values_ = std::move(root);
+        }
     }
+    log("settings: %s can be read again; its values are kept with this run's", path_.c_str());
+    return false;
+}
+
+void Settings::moveAside(const std::string& why) {
+    // Numbered past the newest copy, so the newest few can be told and kept.
+    fs::path file(path_);
+    fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = file.filename().string() + ".damaged-";
+    std::vector<long> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (long n = damagedNumber(it->path().filename().string(), prefix)) copies.push_back(n);
+    long next = copies.empty() ? 1 : *std::max_element(copies.begin(), copies.end()) + 1;
+    std::string aside = path_ + ".damaged-" + std::to_string(next);
     fs::rename(path_, aside, ec);
-    if (ec)
-        log("settings: %s is unusable (%s) and could not be moved aside: %s; starting from "
+    if (ec) {
+        logWarning(
+            "settings: %s is unusable (%s) and could not be moved aside: %s; starting from "
             "defaults",
             path_.c_str(), why.c_str(), ec.message().c_str());
-    else
-        log("settings: %s is unusable (%s); moved to %s, starting from defaults", path_.c_str(),
-            why.c_str(), aside.c_str());
+        return;
+    }
+    logWarning("settings: %s is unusable (%s); moved to %s, starting from defaults", path_.c_str(),
+               why.c_str(), aside.c_str());
+    for (long n : copies) {
+        if (n > next - kDamagedKept) continue;
+        std::error_code rm;
+        fs::remove(path_ + ".damaged-" + std::to_string(n), rm);
+    }
 }
 
 const Json::Value* Settings::find(const std::string& key, const char* type) {
@@ -217,41 +302,126 @@ void Settings::setString(const std::string& key, const std::string& value) {
     set(key, Json::Value(value));
 }
 
-bool Settings::flush() {
-    // One flush at a time, so the file ends with the latest values whichever
-    // thread flushed them; readers and setters are not held up by the disk.
-    std::lock_guard flushing(flushMutex_);
-    std::string text, path, error;
-    {
-        std::lock_guard lock(mutex_);
-        ensureLoaded();
-        Json::StreamWriterBuilder b;
-        b["indentation"] = " ";
-        b["emitUTF8"] = true;  // bytes go out as they came in, valid UTF-8 or not
-        text = Json::writeString(b, values_) + "\n";
-        path = path_;
+uint64_t Settings::ask(std::string* refusal) {
+    std::unique_lock lock(mutex_);
+    ensureLoaded();
+    if (blocked_ && stillBlocked()) {
+        *refusal = "cannot be read (" + blockedWhy_ + "); nothing is written over it";
+        return 0;
     }
-    bool ok = writeFileAtomic(path, text.data(), text.size(), &error);
-    if (!ok) log("settings: cannot write %s: %s", path.c_str(), error.c_str());
+    std::string text = toText(values_), path = path_;
+    // Handed over before the values can change again, so the newest text is
+    // always the one waiting, whichever thread asked first.
+    std::unique_lock w(writeMutex_);
+    lock.unlock();
+    pendingText_ = std::move(text);
+    pendingPath_ = std::move(path);
+    hasPending_ = true;
+    uint64_t generation = ++asked_;
+    if (!writer_.joinable() && !stopping_) {
+        try {
+            writer_ = std::thread(&Settings::writerLoop, this);
+        } catch (const std::system_error& e) {
+            logWarning("settings: no writer thread (%s); writing on the caller's", e.what());
+        }
+    }
+    if (writer_.joinable()) {
+        writeCv_.notify_all();
+        return generation;
+    }
+    // No thread (the process is ending): write here, in order.
+    std::string error;
+    bool ok = writeFileAtomic(pendingPath_, pendingText_.data(), pendingText_.size(), &error);
+    if (!ok) logWarning("settings: cannot write %s: %s", pendingPath_.c_str(), error.c_str());
+    hasPending_ = false;
+    written_ = generation;
+    lastOk_ = ok;
+    lastError_ = error;
+    writeCv_.notify_all();
+    return generation;
+}
+
+void Settings::writerLoop() {
+    std::unique_lock w(writeMutex_);
+    for (;;) {
+        writeCv_.wait(w, [this] { return hasPending_ || stopping_; });
+        if (!hasPending_) return;  // stopping, and everything asked is written
+        std::string text = std::move(pendingText_), path = pendingPath_;
+        uint64_t generation = asked_;
+        hasPending_ = false;
+        std::function<void()> hook = beforeWrite_;
+        w.unlock();
+        if (hook) hook();
+        std::string error;
+        bool ok = writeFileAtomic(path, text.data(), text.size(), &error);
+        if (!ok) logWarning("settings: cannot write %s: %s", path.c_str(), error.c_str());
+        w.lock();
+        written_ = generation;
+        lastOk_ = ok;
+        lastError_ = error;
+        writeCv_.notify_all();
+    }
+}
+
+void Settings::stopWriter() {
+    {
+        std::lock_guard w(writeMutex_);
+        stopping_ = true;
+    }
+    writeCv_.notify_all();
+    if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id()) writer_.join();
+}
+
+bool Settings::flush() {
+    std::string error;
+    uint64_t generation = ask(&error);
+    bool ok = generation != 0;
+    if (ok) {
+        std::unique_lock w(writeMutex_);
+        writeCv_.wait(w, [&] { return written_ >= generation; });
+        ok = lastOk_;
+        error = lastError_;
+    }
     Json::Value f(Json::objectValue);
     if (!ok) f["error"] = error;
     Trace::shared().record("flush", f);
     return ok;
 }
 
+void Settings::flushLater() {
+    std::string error;
+    Json::Value f(Json::objectValue);
+    if (ask(&error) == 0) f["error"] = error;
+    Trace::shared().record("flush", f);
+}
+
+bool Settings::waitForWrites() {
+    std::unique_lock w(writeMutex_);
+    writeCv_.wait(w, [this] { return written_ >= asked_; });
+    return lastOk_;
+}
+
+void Settings::setBeforeWrite(std::function<void()> hook) {
+    std::lock_guard w(writeMutex_);
+    beforeWrite_ = std::move(hook);
+}
+
 void Settings::reload() {
+    waitForWrites();
     std::lock_guard lock(mutex_);
     loaded_ = false;
     ensureLoaded();
 }
 
 void Settings::reset() {
+    waitForWrites();
     std::lock_guard lock(mutex_);
     ensureLoaded();
     std::error_code ec;
     fs::remove(path_, ec);
     values_ = Json::Value(Json::objectValue);
     loaded_ = false;
+    blocked_ = false;
 }
 
 }  // namespace eng

@@ -1,7 +1,6 @@
 #include "proj.android/jni/AndroidHost.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <thread>
 
 #include "engine/assets/Files.h"
@@ -25,17 +24,10 @@ AndroidHost& AndroidHost::shared() {
     return *host;
 }
 
-void AndroidHost::setPaths(const std::string& assetDir, const std::string& writableDir,
-                           const std::string& caBundle) {
+void AndroidHost::setPaths(const std::string& assetDir, const std::string& writableDir) {
     eng::Files& files = eng::Files::shared();
     if (!assetDir.empty()) files.setSearchPaths({assetDir});
     if (!writableDir.empty()) files.setWritableDir(writableDir);
-    if (caBundle.empty()) {
-        eng::log("android: no CA bundle given; https uses libcurl's default");
-    } else if (!std::filesystem::is_regular_file(caBundle)) {
-        eng::log("android: CA bundle '%s' is not a file; https answers will fail", caBundle.c_str());
-    }
-    eng::HttpClient::shared().setCaBundle(caBundle);
 }
 
 void AndroidHost::surfaceCreated(int width, int height) {
@@ -47,7 +39,9 @@ void AndroidHost::surfaceCreated(int width, int height) {
     if (!app_) {
         eng::Director& d = eng::Director::shared();
         d.setFrameSize({float(width), float(height)});
-        // Network answers reach the app on this thread, once a frame.
+        // Network answers reach the app on this thread, once a frame. An
+        // activity before this one in the process (destroy()) stopped the client.
+        eng::HttpClient::shared().reopen();
         d.addFrameHook([](float) { eng::HttpClient::shared().deliver(); });
         attachContext(width, height);
         // The phone's own players, through the Java side; silent if they won't open.

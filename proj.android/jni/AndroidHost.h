@@ -16,10 +16,10 @@ class AndroidHost {
   public:
     static AndroidHost& shared();
 
-    // Where the unpacked assets are, where the app may write, and the file of
-    // trusted certificates for https ("" keeps libcurl's default). Before the surface.
-    void setPaths(const std::string& assetDir, const std::string& writableDir,
-                  const std::string& caBundle);
+    // Where the unpacked assets are and where the app may write ("" keeps
+    // the engine's). Before the surface. https needs no certificate file here:
+    // the phone's HTTP trusts the platform's store.
+    void setPaths(const std::string& assetDir, const std::string& writableDir);
 
     // The drawing surface exists. The first time the sound opens and the app
     // starts (launch); after

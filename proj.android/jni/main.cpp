@@ -29,11 +29,9 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeSetPaths(JNIEnv* env,
                                                                              jclass cls,
                                                                              jstring assets,
-                                                                             jstring writable,
-                                                                             jstring caBundle) {
+                                                                             jstring writable) {
     android::rememberAppClasses(env, cls);
-    AndroidHost::shared().setPaths(eng::jni::toUtf8(env, assets), eng::jni::toUtf8(env, writable),
-                                   eng::jni::toUtf8(env, caBundle));
+    AndroidHost::shared().setPaths(eng::jni::toUtf8(env, assets), eng::jni::toUtf8(env, writable));
 }
 
 JNIEXPORT void JNICALL Java_com_ovaleaf_engine_EngineRenderer_nativeInit(JNIEnv* env, jclass cls,

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Checks a built phone library: what it needs and what it exports.
 
-    check-library.py LIBRARY JAVA_DIR READELF
+    check-library.py LIBRARY JAVA_DIR READELF [STRIP]
 
-Its segments must suit 16 KB memory pages. NEEDED may name only libraries a phone has (the phone dependencies, the
-platform's GLES/EGL/log and the C library). The exported symbols must be
-exactly JNI_OnLoad and the JNI names of the native methods that the Java
-sources under JAVA_DIR declare. Prints what is wrong and exits 1.
+Its segments must suit 16 KB memory pages. NEEDED may name only what Android
+itself provides (GLES, EGL, the log, libandroid, the C library, libm, libdl),
+and the C and C++ runtimes that stand for the NDK's: every other dependency
+is linked in. The exported symbols must be exactly JNI_OnLoad and the JNI
+names of the native methods that the Java sources under JAVA_DIR declare.
+Prints what is wrong and exits 1; with STRIP, also the library's size as an
+APK would carry it (stripped).
 """
 
 import os
@@ -15,8 +18,10 @@ import subprocess
 import sys
 
 PHONE_LIBRARIES = re.compile(
-    r"lib(pugixml|jsoncpp|png16|deflate|jpeg|freetype|curl|GLESv2|EGL|log|z|c|m|dl)\.so(\.\d+)*"
-    r"|ld-linux-aarch64\.so\.1")
+    r"lib(GLESv2|EGL|log|android|c|m|dl)\.so(\.\d+)?"
+    # the runtimes of the toolchain, as the NDK's are when shared
+    r"|libc\+\+_shared\.so|libstdc\+\+\.so\.6|libgcc_s\.so\.1"
+    r"|ld-linux-(aarch64|armhf)\.so\.\d")
 
 NATIVE = re.compile(r"\bnative\b[^;{}()=]*?\b([A-Za-z_$][\w$]*)\s*\(")
 PACKAGE = re.compile(r"^\s*package\s+([\w.]+)\s*;", re.M)
@@ -64,8 +69,17 @@ def readelf(tool, *args):
     return subprocess.run([tool, "-W", *args], check=True, capture_output=True, text=True).stdout
 
 
+def stripped_size(strip, lib):
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "lib.so")
+        subprocess.run([strip, "--strip-unneeded", "-o", out, lib], check=True)
+        return os.path.getsize(out)
+
+
 def main():
     lib, java_dir, tool = sys.argv[1:4]
+    strip = sys.argv[4] if len(sys.argv) > 4 else None
     problems = []
 
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", readelf(tool, "-d", lib))
@@ -99,6 +113,9 @@ def main():
     print(f"phone-check: {os.path.basename(lib)}: NEEDED {' '.join(needed)}")
     print(f"phone-check: {os.path.basename(lib)}: exports JNI_OnLoad and {len(natives)} natives "
           "as the Java sources declare them")
+    if strip:
+        print(f"phone-check: {os.path.basename(lib)}: {os.path.getsize(lib) / 1e6:.2f} MB, "
+              f"{stripped_size(strip, lib) / 1e6:.2f} MB stripped")
     return 0
 
 

@@ -26,7 +26,7 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
     fs::create_directories(writable);
     bridge::ChildRun run =
         bridge::runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
-                          "bridgehost.AppMain", BRIDGE_APP_CLASSES, BRIDGE_APP_LIBRARY,
+                          "bridgehost.AppMain", bridge::appClasses(), BRIDGE_APP_LIBRARY,
                           BRIDGE_APP_PROBE, STORYBOOK_ASSET_DIR, writable.string()},
                          bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     std::error_code ec;
@@ -73,7 +73,6 @@ TEST(AppBridgeTest, ExportsAndEveryJavaCallOfTheApp) {
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
-                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:\\u0022\\u5c0f\\u753b\\u5bb6\\u0022,"
                   "\\u0022downurl\\u0022:\\u0022http://example.invalid/a.apk\\u0022,"
                   "\\u0022apppackage\\u0022:\\u0022com.example.app\\u0022}\")",

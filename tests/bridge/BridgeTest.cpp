@@ -17,7 +17,7 @@ using bridge::runChild;
 TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
     std::vector<std::string> env = bridge::jvmEnvironment(BRIDGE_PRELOAD);
     ChildRun run = runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
-                             "bridgehost.Main", BRIDGE_APP_CLASSES, BRIDGE_LIBRARY},
+                             "bridgehost.Main", bridge::appClasses(), BRIDGE_LIBRARY},
                             env, std::chrono::seconds(120));
     SCOPED_TRACE(run.output);
     ASSERT_TRUE(WIFEXITED(run.status));
@@ -52,7 +52,6 @@ TEST(BridgeTest, JvmRoundTripWithTheAppsSignatures) {
                   "sendMSG_ColoseAPPDialog()",
                   "sendMSG_toNetWeixing()",
                   "sendMSG_UpdateMediaImages(\"/data/files/myPicture.png\")",
-                  "scanFile(\"/data/files/myPicture.png\")",
                   "sendMSG_UpdateMediaImages(\"\")",
                   "sendMSG_downApp(\"{\\u0022appname\\u0022:"
                   "\\u0022\\u5c0f\\u753b\\u5bb6\\ud83d\\ude00\\u0022,"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,13 @@ inline ChildRun runChild(const std::vector<std::string>& argv,
     ::close(fds[0]);
     ::waitpid(pid, &run.status, 0);
     return run;
+}
+
+// The app's Java classes the JVM loads: as compiled, or as a release build's
+// shrinking left them (BRIDGE_RELEASE_CLASSES, for the runs over ProGuard's output).
+inline std::string appClasses() {
+    const char* release = std::getenv("BRIDGE_RELEASE_CLASSES");
+    return release && *release ? release : BRIDGE_APP_CLASSES;
 }
 
 inline std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {

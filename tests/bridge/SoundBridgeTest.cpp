@@ -14,7 +14,7 @@ using bridge::linesStarting;
 TEST(SoundBridgeTest, EveryDriverOperationReachesThePlatformPlayers) {
     bridge::ChildRun run =
         bridge::runChild({BRIDGE_JAVA, "-Xcheck:jni", "-Xss4m", "-cp", BRIDGE_HOST_CLASSES,
-                          "bridgehost.SoundMain", BRIDGE_APP_CLASSES, BRIDGE_SOUND_LIBRARY},
+                          "bridgehost.SoundMain", bridge::appClasses(), BRIDGE_SOUND_LIBRARY},
                          bridge::jvmEnvironment(BRIDGE_PRELOAD), std::chrono::seconds(120));
     SCOPED_TRACE(run.output);
     ASSERT_TRUE(WIFEXITED(run.status));

@@ -1,23 +1,25 @@
 // The storybook program, run headless as a child process: scripts, shots,
 // dumps, the trace, bad lines and the interactive mode; and its command line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "desktop/LogOutput.h"
 #include "desktop/Options.h"
-#include "desktop/ScriptRunner.h"
 #include "engine/assets/Image.h"
+#include "host/ScriptRunner.h"
 #include "tests/desktop/Child.h"
 
 namespace fs = std::filesystem;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 
@@ -173,6 +175,20 @@ TEST_F(Program, BadLinesStopTheRunAndNameTheirLine) {
     EXPECT_NE(missing.err().find("cannot read the script"), std::string::npos);
 }
 
+// A script's error is said once, with --verbose as without.
+TEST_F(Program, AScriptsErrorIsPrintedOnce) {
+    for (bool verbose : {false, true}) {
+        std::vector<std::string> a = args(scriptFile("wait 0.1\njump 3 4\n"));
+        if (verbose) a.push_back("--verbose");
+        Child c(a);
+        EXPECT_EQ(c.finish(), 1);
+        const std::string error = "line 2: unknown command 'jump'";
+        size_t first = c.err().find(error);
+        ASSERT_NE(first, std::string::npos) << c.err();
+        EXPECT_EQ(c.err().find(error, first + 1), std::string::npos) << verbose << c.err();
+    }
+}
+
 TEST_F(Program, AFolderForAScriptOrAnUnusableDataFolderFailsTheRun) {
     Child folder(args(dir.string()));
     EXPECT_NE(folder.finish(), 0);
@@ -231,10 +247,11 @@ TEST(Options, HelpListsEveryOptionWithItsDefault) {
     Child c({STORYBOOK_BIN, "--help"});
     ASSERT_EQ(c.finish(), 0);
     std::string help = c.out();
-    for (const char* o : {"--headless", "--script FILE", "--shots DIR", "--trace FILE", "--seed N",
-                          "--data DIR", "--assets DIR", "--size WxH", "--frames N", "--open NAME",
-                          "--list-screens", "--record FILE", "--fullscreen", "step S [N]",
-                          "open NAME", "background", "F11", "--help"})
+    for (const char* o :
+         {"--headless",     "--script FILE", "--shots DIR",  "--trace FILE", "--seed N",
+          "--data DIR",     "--assets DIR",  "--size WxH",   "--frames N",   "--open NAME",
+          "--list-screens", "--record FILE", "--fullscreen", "step S [N]",   "--stretch",
+          "--verbose",      "open NAME",     "background",   "F11",          "--help"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_NE(help.find(defaultAssetDir()), std::string::npos);
     EXPECT_NE(help.find("local/share/storybook"), std::string::npos);
@@ -251,6 +268,8 @@ TEST(Options, ParseGoodAndBadCommandLines) {
         {{"--jump"}, false, "unknown option '--jump'"},
         {{"--seed", "-1"}, false, "bad value '-1' for --seed N"},
         {{"--seed", "4294967296"}, false, "bad value"},
+        {{"--seed", "4294967295"}, true, ""},
+        {{"--seed", "99999999999999999999"}, false, "bad value"},
         {{"--size", "800"}, false, "bad value '800' for --size WxH"},
         {{"--size", "0x10"}, false, "bad value"},
         {{"--script"}, false, "--script needs FILE"},
@@ -281,6 +300,9 @@ TEST(Options, ParseGoodAndBadCommandLines) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
+    const char* largest[] = {"storybook", "--seed", "4294967295"};
+    ASSERT_TRUE(parseOptions(3, largest, &o, &error));
+    EXPECT_EQ(o.seed, 4294967295u);
 }
 
 TEST(Options, ShotNamesStayInTheShotsFolder) {
@@ -295,4 +317,35 @@ TEST(Options, ShotNamesStayInTheShotsFolder) {
                  {"..", "_.."},
                  {"/", "_"}};
     for (const Case& c : cases) EXPECT_EQ(safeFileName(c.in), c.out) << c.in;
+}
+
+// The log file in the data folder: a repeated line once, with its count at the
+// end; never much over its size, however much is said; the run before kept.
+TEST(LogFile, SaysARepeatedLineOnceAndStaysShort) {
+    fs::path dir = fs::temp_directory_path() / ("storybook-logfile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    {
+        LogOutput out;
+        out.open(dir.string(), false);
+        for (int i = 0; i < 5; ++i) eng::log("files: missing asset \"x.png\"");
+        eng::log("once");
+    }
+    const std::string first = slurp(dir / LogOutput::kFileName);
+    EXPECT_EQ(first,
+              "files: missing asset \"x.png\"\nonce\n(5 times in all) files: missing asset "
+              "\"x.png\"\n");
+    {
+        LogOutput out;
+        out.open(dir.string(), false);
+        for (int i = 0; i < 40000; ++i) eng::log("line %d of a run that says too much", i);
+    }
+    std::string full = slurp(dir / LogOutput::kFileName);
+    EXPECT_LE(full.size(), size_t(LogOutput::kMaxBytes) + 200);
+    EXPECT_NE(full.find("the log is full"), std::string::npos);
+    EXPECT_EQ(slurp(dir / (std::string(LogOutput::kFileName) + ".1")), first);
+    fs::remove_all(dir);
 }

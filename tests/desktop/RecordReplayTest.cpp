@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 using namespace eng;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 

@@ -5,28 +5,44 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "desktop/Options.h"
-#include "desktop/ScriptRunner.h"
 #include "desktop/Sound.h"
 #include "desktop/Window.h"
 #include "engine/audio/Audio.h"
+#include "host/ScriptRunner.h"
 #include "tests/desktop/Child.h"
 
 namespace fs = std::filesystem;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 
-// The mixer's output: 44.1 kHz, 16-bit, two channels.
-constexpr std::uintmax_t kBytesPerSecond = 44100 * 2 * 2;
+// The mixer's output: 44.1 kHz, 32-bit floats (it mixes in floats, with
+// headroom), two channels. Loudness is told in 16-bit steps, as a speaker gets it.
+constexpr std::uintmax_t kBytesPerSecond = 44100 * 2 * 4;
+constexpr int kFullScale = 32767;
+
+// The samples of `bytes` in 16-bit steps.
+std::vector<int> samples(const char* bytes, std::size_t size) {
+    std::vector<int> out(size / 4);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        float f;
+        std::memcpy(&f, bytes + 4 * i, 4);
+        out[i] = int(std::lround(std::clamp(f, -1.0f, 1.0f) * kFullScale));
+    }
+    return out;
+}
 
 class SoundProgram : public ::testing::Test {
   protected:
@@ -71,17 +87,15 @@ class SoundProgram : public ::testing::Test {
     // caught up with the last command.
     int loudestNext(double seconds) {
         if (!playOn(0.25)) return -1;
-        std::uintmax_t from = heard() & ~std::uintmax_t(3);
+        std::uintmax_t from = heard() & ~std::uintmax_t(7);
         if (!playOn(seconds)) return -1;
         std::ifstream in(sound(), std::ios::binary);
         in.seekg(std::streamoff(from));
         std::vector<char> bytes(std::size_t(seconds * kBytesPerSecond));
         in.read(bytes.data(), std::streamsize(bytes.size()));
         int loudest = 0;
-        for (std::size_t i = 0; i + 1 < std::size_t(in.gcount()); i += 2) {
-            int16_t s = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
-            loudest = std::max(loudest, std::abs(int(s)));
-        }
+        for (int s : samples(bytes.data(), std::size_t(in.gcount())))
+            loudest = std::max(loudest, std::abs(s));
         return loudest;
     }
     static void send(Child& c, const std::string& command) {
@@ -128,6 +142,51 @@ TEST_F(SoundProgram, TheMixerIsHeardThroughAStoryPage) {
           R"("ev":"effects-stop")", R"("ev":"music-resume")", R"("ev":"audio-mute","muted":true)",
           R"("file":"zsms_1-1-2.mp3")"})
         EXPECT_NE(all.str().find(ev), std::string::npos) << ev;
+}
+
+// Home music under the second menu's effects, a story page's narration over
+// its music, a game's effects: where they add up, the mix keeps below full
+// scale (the first of these clipped 1740 samples), and every part is heard.
+TEST_F(SoundProgram, SoundsThatAddUpAreNeverClipped) {
+    auto c = start("disk");
+    ASSERT_TRUE(c->started());
+    // Simulated time in step with the sound heard, a tenth of a second at a time.
+    auto play = [&](double seconds) {
+        for (int i = 0; i < int(std::lround(seconds * 10)); ++i) {
+            send(*c, "wait 0.1");
+            ASSERT_TRUE(playOn(0.1));
+        }
+    };
+    struct Part {
+        const char* command;
+        double seconds;
+    } const tour[] = {
+        {"wait 0.1", 2.5},
+        {"tap 512 400", 2.5},  // the second menu flies out over the music
+        {"tap 175 380", 3.0},  // the story's first page narrates
+        {"open OVMonsterScene", 1.0},
+    };
+    for (const Part& p : tour) {
+        send(*c, p.command);
+        play(p.seconds);
+    }
+    for (int i = 0; i < 10; ++i) {  // taps about the game: its effects
+        send(*c, "tap " + std::to_string(200 + 61 * i) + " " + std::to_string(250 + 37 * i));
+        play(0.2);
+    }
+    send(*c, "quit");
+    EXPECT_EQ(c->finish(), 0) << c->err();
+    std::ifstream in(sound(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int> heard = samples(bytes.data(), bytes.size());
+    ASSERT_GT(heard.size(), std::size_t(44100 * 2 * 10));
+    int loudest = 0, atFullScale = 0;
+    for (int s : heard) {
+        loudest = std::max(loudest, std::abs(s));
+        atFullScale += std::abs(s) >= kFullScale;
+    }
+    EXPECT_EQ(atFullScale, 0);
+    EXPECT_GT(loudest, kFullScale / 2) << "the loud moments are still loud";
 }
 
 // A device that will not open costs one log line; the app plays on silently.

@@ -16,6 +16,7 @@
 
 using namespace eng;
 using namespace eng::desktop;
+using namespace eng::host;
 
 namespace {
 
@@ -221,4 +222,18 @@ TEST(WindowMode, FullScreenOpensAScreenAndRecordsItsRealTimeFrames) {
     std::filesystem::remove_all(dir);
     EXPECT_NE(text.find("\nopen OVCanvasScene\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nstep "), std::string::npos) << text;
+}
+
+// Without a display the window mode does not run unseen: it names the cause
+// and what to use instead, and fails.
+TEST(WindowMode, WithoutADisplayItStopsAndSaysWhatToUse) {
+    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/storybook-no-display-" + std::to_string(::getpid());
+    Child c({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+             STORYBOOK_BIN, "--frames", "60", "--data", dir});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.finish(), 2) << c.err();
+    std::filesystem::remove_all(dir);
+    for (const char* what : {"no display", "--headless", "scripts/run"})
+        EXPECT_NE(c.err().find(what), std::string::npos) << what << " in:\n" << c.err();
 }

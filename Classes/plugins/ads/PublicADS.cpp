@@ -14,6 +14,7 @@
 #include "engine/assets/Files.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/base/Threads.h"
 #include "engine/base/Utf8.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Layer.h"
@@ -223,6 +224,13 @@ int PublicADS::getAds_thread_start() {
         eng::HttpClient::shared();  // made first, so it is destroyed after the hook runs
         std::atexit(waitForWorkersAtExit);
     });
+    if constexpr (!eng::kHaveThreads) {
+        // No threads in this build (a web page): the request is handed over
+        // here, which only queues it, so launch still goes on at once.
+        workers.fetch_add(1, std::memory_order_acq_rel);
+        getAds_thread_run(new eng::Ref<PublicADS>(this));
+        return 0;
+    }
     pthread_attr_t attr;
     int rc = pthread_attr_init(&attr);
     if (rc != 0) {
@@ -441,7 +449,7 @@ void PublicADS::storeShow(bool allowed) {
     eng::log("################setShowAds  isshow:%d", allowed ? 1 : 0);
     eng::Settings& settings = eng::Settings::shared();
     settings.setBool(kShowKey, allowed);
-    settings.flush();
+    settings.flushLater();  // an HTTP answer is delivered on the drawing thread
 }
 
 bool PublicADS::isShowAds() {

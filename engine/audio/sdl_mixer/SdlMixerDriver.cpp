@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "engine/audio/Limiter.h"
 #include "engine/base/Log.h"
 
 namespace eng {
@@ -25,8 +26,12 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     }
     int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
     int got = Mix_Init(wanted);
-    if ((got & wanted) != wanted) log("audio: some decoders missing: %s", Mix_GetError());
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if ((got & wanted) != wanted) logWarning("audio: some decoders missing: %s", Mix_GetError());
+    // Mixed in floats, which SDL adds up without clipping, and limited below
+    // full scale after the mix; SDL converts to what the device takes.
+    if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+        0) {
         *why = std::string("cannot open the audio device: ") + Mix_GetError();
         Mix_Quit();
         if (d->ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -35,10 +40,26 @@ std::unique_ptr<AudioDriver> SdlMixerDriver::open(std::string* why) {
     }
     Mix_AllocateChannels(kChannels);
     d->channelIds_.assign(kChannels, 0);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
+        d->limiter_ = std::make_unique<Limiter>(rate, channels);
+        Mix_SetPostMix(
+            [](void* limiter, Uint8* stream, int bytes) {
+                auto* l = static_cast<Limiter*>(limiter);
+                l->process(reinterpret_cast<float*>(stream),
+                           size_t(bytes) / sizeof(float) / size_t(l->channels()));
+            },
+            d->limiter_.get());
+    } else {
+        logWarning("audio: the mixer did not get floats (format 0x%x); loud moments may clip",
+                   unsigned(format));
+    }
     return d;
 }
 
 SdlMixerDriver::~SdlMixerDriver() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
@@ -53,7 +74,7 @@ Mix_Music* SdlMixerDriver::music(const std::string& path) {
     if (it != musics_.end()) return it->second;
     Mix_Music* m = Mix_LoadMUS(path.c_str());
     if (!m) {
-        log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     musics_[path] = m;
@@ -65,7 +86,7 @@ Mix_Chunk* SdlMixerDriver::chunk(const std::string& path) {
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
     if (!c) {
-        log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     chunks_[path] = c;
@@ -76,7 +97,7 @@ bool SdlMixerDriver::playMusic(const std::string& path, bool loop) {
     Mix_Music* m = music(path);
     if (!m) return false;
     if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
-        log("audio: cannot play %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: cannot play %s: %s", path.c_str(), Mix_GetError());
         return false;
     }
     return true;
@@ -106,7 +127,7 @@ unsigned SdlMixerDriver::playEffect(const std::string& path, bool loop) {
     if (!c) return 0;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 || channel >= kChannels) {
-        log("audio: no free channel for %s: %s", path.c_str(), Mix_GetError());
+        logWarning("audio: no free channel for %s: %s", path.c_str(), Mix_GetError());
         return 0;
     }
     Mix_Volume(channel, effectsVolume_);

@@ -1,6 +1,7 @@
 #pragma once
 // Sound through SDL2_mixer: mp3, ogg and wav, music streamed, effects decoded
-// once and kept until unloaded.
+// once and kept until unloaded. The mix is made in floats and limited below
+// full scale (Limiter), so sounds that add up never clip.
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@ struct _Mix_Music;
 struct Mix_Chunk;
 
 namespace eng {
+
+class Limiter;
 
 class SdlMixerDriver : public AudioDriver {
   public:
@@ -47,6 +50,7 @@ class SdlMixerDriver : public AudioDriver {
     std::vector<unsigned> channelIds_;  // which effect id each channel last played
     unsigned nextId_ = 1;
     int effectsVolume_ = 128;
+    std::unique_ptr<Limiter> limiter_;  // on the mixed stream, in the device's thread
 };
 
 }  // namespace eng

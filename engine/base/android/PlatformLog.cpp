@@ -11,8 +11,11 @@ namespace eng::logging {
 void usePlatformLog() {
     static std::atomic<bool> added{false};
     if (added.exchange(true)) return;
-    addListener([](const std::string& line) {
-        __android_log_write(ANDROID_LOG_INFO, "storybook", line.c_str());
+    addLevelListener([](LogLevel level, const std::string& line) {
+        int priority = level == LogLevel::Error     ? ANDROID_LOG_ERROR
+                       : level == LogLevel::Warning ? ANDROID_LOG_WARN
+                                                    : ANDROID_LOG_INFO;
+        __android_log_write(priority, "storybook", line.c_str());
     });
 }
 

@@ -12,11 +12,11 @@ Ref<WindowContext> WindowContext::create(const std::string& title, Size size, bo
 
 bool WindowContext::init(const std::string& title, Size size, bool resizable) {
     if (size.width < 1 || size.height < 1 || size.width > 16384 || size.height > 16384) {
-        log("sdl: bad window size %gx%g", size.width, size.height);
+        logWarning("sdl: bad window size %gx%g", size.width, size.height);
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("sdl: no video: %s", SDL_GetError());
+        logWarning("sdl: no video: %s", SDL_GetError());
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -28,12 +28,12 @@ bool WindowContext::init(const std::string& title, Size size, bool resizable) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                int(size.width), int(size.height), flags);
     if (!window_) {
-        log("sdl: cannot open a window: %s", SDL_GetError());
+        logWarning("sdl: cannot open a window: %s", SDL_GetError());
         return false;
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        log("sdl: no GL ES 2 context: %s", SDL_GetError());
+        logWarning("sdl: no GL ES 2 context: %s", SDL_GetError());
         return false;
     }
     SDL_GL_SetSwapInterval(1);
@@ -50,7 +50,7 @@ WindowContext::~WindowContext() {
 bool WindowContext::makeCurrent() {
     if (!context_) return false;
     if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) != 0) {
-        log("sdl: cannot make the context current: %s", SDL_GetError());
+        logWarning("sdl: cannot make the context current: %s", SDL_GetError());
         return false;
     }
     return true;

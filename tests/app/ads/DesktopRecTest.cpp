@@ -5,7 +5,7 @@
 #include "AdsFixture.h"
 #include "desktop/Options.h"
 #include "desktop/RecServer.h"
-#include "desktop/ScriptRunner.h"
+#include "host/ScriptRunner.h"
 #include "shell/RecommendationStart.h"
 
 using eng::desktop::Options;
@@ -14,7 +14,7 @@ using eng::desktop::RecServer;
 namespace {
 
 // A script host with nothing behind it: `net` needs none.
-struct NoHost : eng::desktop::ScriptHost {
+struct NoHost : eng::host::ScriptHost {
     void step(float) override {}
     void touchDown(eng::Vec2) override {}
     void touchMove(eng::Vec2) override {}
@@ -43,7 +43,7 @@ TEST_F(AdsTest, TheDemoServerFeedsTheFetchAndNetWaitsForIt) {
 
     startRecommendationFetch();
     NoHost host;
-    eng::desktop::ScriptRunner runner(host);
+    eng::host::ScriptRunner runner(host);
     eng::desktop::addNetCommand(runner);
     std::istringstream script("net\n");
     std::ostringstream out;

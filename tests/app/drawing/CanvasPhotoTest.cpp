@@ -51,11 +51,17 @@ class CanvasPhotoTest : public CanvasTest {
 };
 
 TEST_F(CanvasPhotoTest, PhotoIsThePictureAboveTheBoardMovedDownBy118) {
-    open({1, 9});
+    open({1, 14});
     ASSERT_TRUE(place(1, {300, 500}));
-    ASSERT_TRUE(place(9, {640, 170}));  // low: it reaches below the photo's bottom edge
+    ASSERT_TRUE(place(14, {640, 170}));  // low: its drawing reaches below the photo's bottom edge
     openTab();
     Picture screen = frame();
+    // The same screen with the board out of the way, for the photo's bottom rows.
+    eng::Node* board = node({OVCanvasScene::kTagBrushBoard});
+    ASSERT_NE(board, nullptr);
+    board->setVisible(false);
+    const Picture unboarded = frame();
+    board->setVisible(true);
     Picture bg;
     ASSERT_TRUE(bg.load(std::string(STORYBOOK_ASSET_DIR) + "/bg3.jpg"));
 
@@ -98,9 +104,20 @@ TEST_F(CanvasPhotoTest, PhotoIsThePictureAboveTheBoardMovedDownBy118) {
         EXPECT_GT(difference(screen.at(p.x, p.y), bg.at(p.x, p.y)), 24)
             << "the screen shows something else at " << p.x << "," << p.y;
     }
-    // The photo's bottom row is screen row 118: brush 9's sticker reaches down into it.
-    EXPECT_GT(difference(photo.at(640, 0), bg.at(640, 118)), 24);
-    EXPECT_LE(difference(photo.at(640, 0), screen.at(640, 118)), 4);
+    // The photo's bottom row is screen row 118, under the board's top edge: brush 14's
+    // sticker reaches down into it (somewhere across its width: where depends on the
+    // drawing), as the screen shows it without the board.
+    auto inkedAround = [&](int x) {  // sticker from row 114 to 122: an outline's edge is no test
+        for (int y = 114; y <= 122; ++y)
+            if (difference(unboarded.at(x, y), bg.at(x, y)) <= 24) return false;
+        return true;
+    };
+    int inked = -1;
+    for (int x = 560; x <= 720 && inked < 0; ++x)
+        if (inkedAround(x)) inked = x;
+    ASSERT_GE(inked, 0) << "brush 14's sticker does not reach screen row 118";
+    EXPECT_GT(difference(photo.at(inked, 0), bg.at(inked, 118)), 24);
+    EXPECT_LE(difference(photo.at(inked, 0), unboarded.at(inked, 118)), 4);
 }
 
 TEST_F(CanvasPhotoTest, PreviewShowsThePhotoThenShrinksAwayAndTheNextPhotoReplacesIt) {

@@ -2,6 +2,8 @@
 // stickers, the strip's scrolling and snapping, the background tab, the
 // first-visit introduction and the way home.
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "CanvasFixture.h"
 #include "engine/assets/Files.h"
@@ -436,6 +438,26 @@ TEST_F(CanvasTest, LeavingDuringTheIntroductionStillGivesTheBrushes) {
     back();
     frames(2);
     EXPECT_EQ(lastScene(), "ChooseStoryLayer");
+    eng::Settings::shared().reload();
+    for (const char* key : {"keyA", "keyH", "keyM", "firstTime"})
+        EXPECT_TRUE(eng::Settings::shared().getBool(key)) << key;
+}
+
+// The first visit's writes (at its build and when the introduction hands the
+// three brushes over) go to the store's thread: no frame waits for the disk.
+TEST_F(CanvasTest, TheFirstVisitsStoreWritesAreMadeOffTheDrawingThread) {
+    std::mutex m;
+    std::vector<std::thread::id> writers;
+    eng::Settings::shared().setBeforeWrite([&] {
+        std::lock_guard lock(m);
+        writers.push_back(std::this_thread::get_id());
+    });
+    run(OVCanvasScene::scene());
+    wait(7.6);
+    EXPECT_TRUE(eng::Settings::shared().waitForWrites());
+    eng::Settings::shared().setBeforeWrite(nullptr);
+    EXPECT_FALSE(writers.empty());
+    for (auto id : writers) EXPECT_NE(id, std::this_thread::get_id());
     eng::Settings::shared().reload();
     for (const char* key : {"keyA", "keyH", "keyM", "firstTime"})
         EXPECT_TRUE(eng::Settings::shared().getBool(key)) << key;

@@ -193,28 +193,47 @@ TEST_F(Launch, TheAndroidSurfaceStartsTheAppOnceAndARecreatedOneIsAnnounced) {
     EXPECT_FALSE(host.hasView());
 }
 
-// The Java side's paths: the asset pack, the writable folder and the CA bundle
-// that https requests trust from then on (a missing one is logged).
-TEST_F(Launch, TheAndroidPathsReachTheFilesAndTheHttpClient) {
+// An activity ends (its library stays loaded) and a new one starts in the same
+// process: the new launch's fetch goes out again, not refused as after the end.
+TEST_F(Launch, ASecondActivityInTheProcessFetchesAgain) {
+    android::AndroidHost& host = android::AndroidHost::shared();
+    auto answers = [&] {
+        std::vector<std::string> errors;
+        for (auto& e : events("http-answer")) errors.push_back(e.str("error"));
+        return errors;
+    };
+    auto settle = [&](size_t n) {
+        for (int i = 0; i < 400 && answers().size() < n; ++i) {
+            eng::HttpClient::shared().waitForAnswer(std::chrono::milliseconds(25));
+            host.drawFrame();
+        }
+    };
+    for (int life = 1; life <= 2; ++life) {
+        SCOPED_TRACE(life);
+        host.surfaceCreated(800, 480);
+        ASSERT_TRUE(host.hasView());
+        settle(size_t(life));
+        ASSERT_EQ(answers().size(), size_t(life));
+        EXPECT_EQ(answers().back().find("cancelled"), std::string::npos) << answers().back();
+        host.destroy();
+        EXPECT_FALSE(host.hasView());
+    }
+}
+
+// The Java side's paths: the asset pack and the writable folder; an empty one
+// leaves the engine's as it was.
+TEST_F(Launch, TheAndroidPathsReachTheFiles) {
     eng::Files& files = eng::Files::shared();
     const auto searchPaths = files.searchPaths();
     const std::string writable = files.writableDir();
     android::AndroidHost& host = android::AndroidHost::shared();
 
-    host.setPaths(STORYBOOK_ASSET_DIR, writable, STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
+    host.setPaths(STORYBOOK_ASSET_DIR, writable);
     EXPECT_EQ(files.searchPaths(), std::vector<std::string>{STORYBOOK_ASSET_DIR});
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(),
-              STORYBOOK_ASSET_DIR "/fonts/DejaVuSans-LICENSE.txt");
-    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 0);
-
-    host.setPaths(STORYBOOK_ASSET_DIR, writable, "/no/such/ca.pem");
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "/no/such/ca.pem");
-    EXPECT_EQ(logged(events("log"),
-                     "android: CA bundle '/no/such/ca.pem' is not a file; https answers will fail"),
-              1);
-    host.setPaths("", "", "");
-    EXPECT_EQ(eng::HttpClient::shared().caBundle(), "");
-    EXPECT_EQ(logged(events("log"), "android: no CA bundle given; https uses libcurl's default"), 1);
+    EXPECT_EQ(files.writableDir(), writable);
+    host.setPaths("", "");
+    EXPECT_EQ(files.searchPaths(), std::vector<std::string>{STORYBOOK_ASSET_DIR});
+    EXPECT_EQ(files.writableDir(), writable);
     files.setSearchPaths(searchPaths);
 }
 

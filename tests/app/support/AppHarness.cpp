@@ -58,6 +58,7 @@ void AppTest::TearDown() {
     eng::Trace::shared().captureLog(false);
     eng::Trace::shared().setClock(nullptr);
     eng::Java::shared().setBackend(nullptr);
+    eng::Settings::shared().waitForWrites();  // the store's thread may still be writing there
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }

@@ -2,6 +2,6 @@
 // The app's Java side as the tests see it: every static method the app calls,
 // answering as configured (network, installed, onPlayMovie, onCloseDialog) and
 // recording what it received. The desktop program plays against the same one.
-#include "desktop/JavaSide.h"
+#include "host/JavaSide.h"
 
-struct JavaStandIn : eng::desktop::JavaSide {};
+struct JavaStandIn : eng::host::JavaSide {};

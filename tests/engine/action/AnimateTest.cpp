@@ -1,6 +1,8 @@
 // Frame animations on sprites, and building them from frame names.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/action/Drive.h"
@@ -49,6 +51,23 @@ TEST_F(Animate, LoopsShowEachFrameForItsTimeAndEndOnTheLastOrTheOriginal) {
         a->step(drive::kFrame);
         EXPECT_TRUE(a->isDone());
         EXPECT_EQ(sprite->frameName(), restore ? "own" : "c");
+    }
+}
+
+// Past 2^31 frames shown (where long has 32 bits the count would wrap): two
+// frames of 0.5 s looped two billion times are still counted exactly.
+TEST_F(Animate, FramesAreCountedExactlyPastTwoToTheThirtyOne) {
+    auto sprite = Sprite::createWithFrame(frameNamed("own"));
+    std::vector<Ref<SpriteFrame>> ab{frameNamed("a"), frameNamed("b")};
+    auto a = act::animate(make<Animation>(ab, 0.5f, 2000000000, false));
+    a->start(sprite.get());
+    const struct {
+        float at;  // of the whole
+        const char* shown;
+    } probes[] = {{0.25f, "a"}, {0.75f, "a"}, {1.0f, "b"}};
+    for (auto& p : probes) {
+        a->update(p.at);  // frame 1e9, 3e9, the last (4e9 - 1)
+        EXPECT_EQ(sprite->frameName(), p.shown) << p.at;
     }
 }
 
@@ -104,6 +123,7 @@ TEST(FrameNames, PatternsFillInOneNumberAndRejectTheRest) {
         {"plain.png", 1, 2, {}},
         {"%ld.png", 1, 2, {}},
         {"s%d.png", 0, 20000, {}},  // far more frames than any animation
+        {"s%d.png", INT_MIN, INT_MAX, {}},  // a span no 32-bit long holds
     };
     drive::LogCapture log;
     for (auto& c : cases) {

@@ -1,5 +1,6 @@
 // Picture codecs and textures: decoding against fixtures written by other
 // encoders, header-only sizes, corrupt data, and the PNG encoder.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -231,8 +232,10 @@ TEST_F(ImageTest, CorruptPicturesFailCleanly) {
     flipped[45] ^= 0x5A;  // inside the compressed data: the chunk CRC no longer matches
     Pixels garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+    // Sized first: GCC 12 takes an insert onto a 3-byte vector for an overflow.
     Pixels jpgJunk = prefix(jpg, 3);
-    jpgJunk.insert(jpgJunk.end(), garbage.begin(), garbage.end());
+    jpgJunk.resize(3 + garbage.size());
+    std::copy(garbage.begin(), garbage.end(), jpgJunk.begin() + 3);
 
     struct Case {
         const char* name;

@@ -203,4 +203,52 @@ TEST_F(PngDecodeTest, DamagedDataIsJudgedAsLibpngJudgesIt) {
     }
 }
 
+// Chunks before the data that libpng refuses outright (a type that is not
+// four letters, a second PLTE) are declined by the quick way too; what libpng
+// lets by (one PLTE, an unknown ancillary chunk) the quick way may take, and
+// then its pixels are libpng's.
+TEST_F(PngDecodeTest, TheQuickWayDeclinesTheChunksLibpngRefuses) {
+    using Chunks = std::vector<std::pair<std::string, Pixels>>;
+    const Pixels rgb = {1, 2, 3};
+    struct Case {
+        const char* name;
+        Chunks before;  // between IHDR and IDAT
+        bool libpngTakes;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true},
+        {"a digit in the type", {{"a1b2", {}}}, false},
+        {"zeros in the type", {{std::string("a\0\0\0", 4), {}}}, false},
+        {"a space in the type", {{"ab d", {}}}, false},
+        {"a second PLTE", {{"PLTE", rgb}, {"PLTE", rgb}}, false},
+        {"one PLTE", {{"PLTE", rgb}}, true},
+        {"an unknown ancillary chunk", {{"ruSt", {7}}}, true},
+    };
+    const Pixels rows = rowsOf({0, 1, 4});
+    Pixels z(compressBound(uLong(rows.size())));
+    uLongf n = z.size();
+    ASSERT_EQ(compress2(z.data(), &n, rows.data(), uLong(rows.size()), 9), Z_OK);
+    z.resize(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixels file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        chunk(file, "IHDR", {0, 0, 0, 4, 0, 0, 0, 3, 8, 6, 0, 0, 0});
+        for (const auto& [type, data] : c.before) chunk(file, type.data(), data);
+        chunk(file, "IDAT", z);
+        chunk(file, "IEND", {});
+        const Pixels want = libpngDecode(file);
+        EXPECT_EQ(!want.empty(), c.libpngTakes);
+        int w = 0, h = 0;
+        Pixels rgba;
+        bool quick = image::decodePngRgba(file.data(), file.size(), image::kMaxSide,
+                                          image::kMaxSide, false, &w, &h, &rgba);
+        if (!c.libpngTakes) {
+            EXPECT_FALSE(quick);
+        }
+        if (quick) {
+            EXPECT_EQ(rgba, want);
+        }
+    }
+}
+
 }  // namespace

@@ -12,55 +12,13 @@
 #include <string>
 
 #include "engine/assets/Image.h"
-
-namespace fs = std::filesystem;
+#include "GeneratorFixture.h"
 
 namespace {
 
-struct GenRun {
-    int status = -1;
-    std::string output;
-};
-
-class Generator : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("genpack-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "manifest");
-        fs::create_directories(root_ / "pack");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void manifest(const std::string& file, const std::string& json) {
-        std::ofstream(root_ / "manifest" / file) << json;
-    }
-    GenRun generate() {
-        std::string cmd = std::string(STORYBOOK_ASSET_PYTHON) + " " + STORYBOOK_SOURCE_DIR +
-                          "/assets/generate.py --jobs 1 --manifest " +
-                          (root_ / "manifest").string() + " --out " + (root_ / "pack").string() +
-                          " --stamp " + (root_ / "pack" / ".stamp").string() + " 2>&1";
-        GenRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-        int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(root_ / "pack" / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool has(const std::string& name) { return fs::exists(root_ / "pack" / name); }
-
-    fs::path root_;
-};
+using genfixture::Generator;
+using genfixture::GenRun;
+namespace fs = std::filesystem;
 
 const char* kGood = R"({
   "group": "tiny",
@@ -240,6 +198,25 @@ TEST_F(Generator, AWordCardWritesItsSyllablesAsOneWord) {
         std::getline(lines, line);
         EXPECT_EQ(line, c.shown) << c.kept;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Generator, EveryFileOfThePackIsReadableByEveryUser) {
+    // A pack built by one user (or by root for a machine) is read by others.
+    manifest("tiny.json", kGood);
+    ASSERT_EQ(generate().status, 0);
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "pack")) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        const fs::perms p = e.status().permissions();
+        EXPECT_NE(p & fs::perms::others_read, fs::perms::none) << e.path();
+        EXPECT_NE(p & fs::perms::group_read, fs::perms::none) << e.path();
+    }
+    EXPECT_GT(files, 4);
 }
 
 }  // namespace

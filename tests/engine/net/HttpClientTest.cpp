@@ -250,6 +250,23 @@ TEST_F(HttpClientTest, ShutdownCancelsWhatIsInFlight) {
     }
 }
 
+TEST_F(HttpClientTest, AReopenedClientTakesRequestsAgain) {
+    server_.route("/", Reply::text("again"));
+    HttpClient client(quick());
+    client.send(request(server_.url("/"), "first"));
+    drain(client);
+    client.shutdown();
+    client.reopen();
+    client.send(request(server_.url("/"), "second"));
+    drain(client);
+    ASSERT_EQ(catcher_->got.size(), 2u);
+    for (auto& a : catcher_->got) EXPECT_TRUE(a->succeeded()) << a->error();
+    client.reopen();  // open already: nothing changes
+    client.send(request(server_.url("/"), "third"));
+    drain(client);
+    EXPECT_TRUE(catcher_->got.back()->succeeded());
+}
+
 TEST_F(HttpClientTest, DestroyingTheClientDropsUndeliveredAnswers) {
     server_.route("/", Reply::text("x"));
     const int before = eng::objects::live<Catcher>();

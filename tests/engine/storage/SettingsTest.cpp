@@ -4,7 +4,13 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/assets/Files.h"
 #include "engine/trace/Trace.h"
@@ -210,6 +216,125 @@ TEST_F(SettingsTest, LoadRemovesTheTempFilesOfDeadWritersOnly) {
                                      "settings.json.tmp." + live + ".2", "settings.json.tmp.abc"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(entries(), kept);
+}
+
+// A file that is there but cannot be read may hold every brush won: it is not
+// moved, nothing is written over it while it stays unreadable (said once), and
+// once it can be read its values come back under this run's.
+TEST_F(SettingsTest, AnUnreadableFileIsLeftAloneAndNeverWrittenOver) {
+    const std::string won = "{\"keyA\": true, \"keyM\": true}\n";
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> make;  // false: not possible here
+        std::function<void(const std::string&)> mend;
+    } cases[] = {
+        {"no permission",
+         [&](const std::string& p) {
+             std::ofstream(p) << won;
+             ::chmod(p.c_str(), 0);
+             return ::access(p.c_str(), R_OK) != 0;  // root reads it all the same
+         },
+         [](const std::string& p) { ::chmod(p.c_str(), 0644); }},
+        {"an I/O error",  // reading /proc/self/mem from its start fails with EIO
+         [](const std::string& p) {
+             std::filesystem::create_symlink("/proc/self/mem", p);
+             return true;
+         },
+         [&](const std::string& p) {
+             std::filesystem::remove(p);
+             std::ofstream(p) << won;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        logs_.clear();
+        if (!c.make(file())) continue;
+        auto symlinked = std::filesystem::is_symlink(file());
+        {
+            Settings s(file());
+            EXPECT_FALSE(s.getBool("keyA"));  // the defaults, in memory
+            s.setBool("keyB", true);
+            EXPECT_FALSE(s.flush());
+            s.flushLater();
+            EXPECT_FALSE(s.flush());
+            EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+            EXPECT_EQ(std::filesystem::is_symlink(file()), symlinked);
+            EXPECT_TRUE(s.getBool("keyB"));
+            EXPECT_EQ(std::count_if(logs_.begin(), logs_.end(),
+                                    [](const std::string& l) {
+                                        return l.find("cannot be read") != std::string::npos;
+                                    }),
+                      1)
+                << (logs_.empty() ? "" : logs_[0]);
+            EXPECT_FALSE(logged("moved to"));
+
+            c.mend(file());
+            EXPECT_TRUE(s.flush());
+            EXPECT_TRUE(logged("can be read again"));
+        }
+        Settings next(file());
+        for (const char* key : {"keyA", "keyM", "keyB"}) EXPECT_TRUE(next.getBool(key)) << key;
+    }
+}
+
+TEST_F(SettingsTest, OnlyTheNewestDamagedCopiesAreKept) {
+    const int rounds = Settings::kDamagedKept + 3;
+    for (int n = 1; n <= rounds; ++n) {
+        std::ofstream(file()) << "bad " << n;
+        Settings(file()).contains("x");
+    }
+    std::vector<std::string> kept;
+    for (int n = rounds - Settings::kDamagedKept + 1; n <= rounds; ++n) {
+        kept.push_back("settings.json.damaged-" + std::to_string(n));
+        EXPECT_EQ(slurp(file(kept.back())), "bad " + std::to_string(n));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entries(), kept);
+}
+
+// flushLater hands the values to the store's own thread and returns while the
+// disk is still busy; the next flush, a wait and a reload see it written.
+TEST_F(SettingsTest, FlushLaterReturnsBeforeTheWriteAndIsWaitedFor) {
+    Settings s(file());
+    std::mutex m;
+    std::condition_variable cv;
+    bool callerBack = false, sawCallerBack = false;
+    std::thread::id writer;
+    s.setBeforeWrite([&] {
+        std::unique_lock lock(m);
+        writer = std::this_thread::get_id();
+        // A flushLater that wrote on its caller's thread would never get here first.
+        sawCallerBack = cv.wait_for(lock, std::chrono::seconds(10), [&] { return callerBack; });
+    });
+    s.setInt("n", 1);
+    Trace::shared().clear();
+    s.flushLater();
+    EXPECT_EQ(Trace::shared().count("flush"), 1u);
+    {
+        std::lock_guard lock(m);
+        callerBack = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE(s.waitForWrites());
+    EXPECT_TRUE(sawCallerBack);
+    EXPECT_NE(writer, std::this_thread::get_id());
+    EXPECT_EQ(Settings(file()).getInt("n"), 1);
+
+    s.setBeforeWrite(nullptr);
+    s.setInt("n", 2);
+    s.flushLater();
+    s.reload();  // waits for the write, then reads what it wrote
+    EXPECT_EQ(s.getInt("n"), 2);
+
+    // A write that fails is known to whoever waits, and said in the log.
+    std::ofstream(file("plain")) << "x";
+    Settings nowhere(file("plain") + "/settings.json");
+    nowhere.setInt("n", 3);
+    nowhere.flushLater();
+    EXPECT_FALSE(nowhere.waitForWrites());
+    EXPECT_TRUE(logged("cannot write"));
 }
 
 }  // namespace

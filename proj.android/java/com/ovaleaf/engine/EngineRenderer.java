@@ -15,25 +15,21 @@ public final class EngineRenderer implements GLSurfaceView.Renderer {
         void onAppEnded();
     }
 
-    private final String assetDir, writableDir, caBundle;
+    private final String assetDir, writableDir;
     private final EndListener ended;
     private boolean pathsGiven, surfaceNew, endReported;
 
-    /**
-     * assetDir: the unpacked asset pack; writableDir: the app's files folder;
-     * caBundle: a PEM file of trusted certificates for https.
-     */
-    public EngineRenderer(String assetDir, String writableDir, String caBundle, EndListener ended) {
+    /** assetDir: the unpacked asset pack; writableDir: the app's files folder. */
+    public EngineRenderer(String assetDir, String writableDir, EndListener ended) {
         this.assetDir = assetDir;
         this.writableDir = writableDir;
-        this.caBundle = caBundle;
         this.ended = ended;
     }
 
     @Override
     public void onSurfaceCreated(GL10 gl, EGLConfig config) {
         if (!pathsGiven) {
-            nativeSetPaths(assetDir, writableDir, caBundle);
+            nativeSetPaths(assetDir, writableDir);
             pathsGiven = true;
         }
         surfaceNew = true;
@@ -91,7 +87,7 @@ public final class EngineRenderer implements GLSurfaceView.Renderer {
         nativeOnDestroy();
     }
 
-    private static native void nativeSetPaths(String assetDir, String writableDir, String caBundle);
+    private static native void nativeSetPaths(String assetDir, String writableDir);
 
     private static native void nativeInit(int width, int height);
 

@@ -1,37 +1,76 @@
 package com.ovaleaf.story.tinyfolio;
 
+import android.Manifest;
 import android.app.Activity;
 import android.content.Context;
+import android.content.pm.PackageInfo;
+import android.content.pm.PackageManager;
 import android.content.res.Configuration;
-import android.media.MediaScannerConnection;
 import android.net.ConnectivityManager;
 import android.net.NetworkInfo;
+import android.os.Build;
 import android.os.Bundle;
 import android.util.Log;
 import android.view.KeyEvent;
+import com.ovaleaf.engine.AssetPack;
 import com.ovaleaf.engine.EngineRenderer;
 import com.ovaleaf.engine.EngineView;
+import com.ovaleaf.engine.PictureGallery;
 import com.ovaleaf.nativetools.AndroidToolsForNative;
+import java.io.File;
+import java.util.ArrayList;
+import java.util.List;
 
 /**
  * The activity hosting the native library. Its static methods are what the
  * library calls (on its GL thread); each is handed to the running activity,
  * whose host app implements what the platform alone cannot do: the movie, the
- * dialog, the download, the analytics service, and where the files are.
+ * dialog, the download and the analytics service.
+ *
+ * On start the asset pack is copied out of the APK's assets (the library reads
+ * files by path) when the copy there is missing or of another version; the
+ * library starts only once it is whole. Saved pictures go to the gallery.
  */
 public abstract class PindleGameActivity extends Activity {
     private static final String TAG = "storybook";
+    private static final int ASK_STORAGE = 0x5b00;
     private static volatile PindleGameActivity current;
 
     private EngineView view;
+    private volatile boolean destroyed;
+    private final List<String> picturesWaiting = new ArrayList<>();  // for the storage permission
 
     // ---------------------------------------------------------------- for the host app
 
-    /** The folder the asset pack was unpacked to (the library reads files, not APK assets). */
-    protected abstract String assetDir();
+    /** The folder of the APK's assets that holds the pack; null when assetDir() is ready as it is. */
+    protected String packInApk() {
+        return "pack";
+    }
 
-    /** A PEM file of the certificates https may trust (the system store is not one file). */
-    protected abstract String caBundlePath();
+    /** The folder the library reads the asset pack from (by default the copy in the files folder). */
+    protected String assetDir() {
+        return new File(getFilesDir(), "pack").getPath();
+    }
+
+    /** The version of the pack inside the APK: a copy of another version is made anew. */
+    protected String packVersion() {
+        try {
+            PackageInfo info = getPackageManager().getPackageInfo(getPackageName(), 0);
+            return info.versionCode + "-" + info.lastUpdateTime;
+        } catch (PackageManager.NameNotFoundException e) {
+            return "unknown";
+        }
+    }
+
+    /** The gallery album saved pictures go to (Pictures/ALBUM). */
+    protected String galleryAlbum() {
+        return "Storybook";
+    }
+
+    /** Runs work that must stay off the UI thread (unpacking, the gallery). */
+    protected void runInBackground(Runnable work) {
+        new Thread(work, "storybook-background").start();
+    }
 
     /** Plays the intro movie; calls movieFinished() when it ends or is skipped. */
     protected abstract void playIntroMovie();
@@ -53,12 +92,53 @@ public abstract class PindleGameActivity extends Activity {
         System.loadLibrary("storybook");
     }
 
+    /**
+     * Unpacks the asset pack when needed, off the UI thread, then starts the
+     * library on the UI thread (not at all if the activity went away meanwhile).
+     */
+    protected void prepareAndStart() {
+        final String inApk = packInApk();
+        if (inApk == null) {
+            startLibrary();
+            return;
+        }
+        final File target = new File(assetDir());
+        final String version = packVersion();
+        if (holdsFilesDir(target)) {
+            // Unpacking empties its folder first: never the one with the app's own files.
+            Log.e(TAG, "the asset pack's folder " + target + " holds the files folder; not unpacked");
+            startLibrary();
+            return;
+        }
+        if (AssetPack.isUnpacked(target, version)) {
+            startLibrary();
+            return;
+        }
+        runInBackground(() -> {
+            if (!AssetPack.unpack(getAssets(), inApk, target, version))
+                Log.e(TAG, "starting without a whole asset pack");
+            runOnUiThread(() -> {
+                if (!destroyed) startLibrary();
+            });
+        });
+    }
+
+    private boolean holdsFilesDir(File target) {
+        try {
+            String files = getFilesDir().getCanonicalPath() + File.separator;
+            String dir = target.getCanonicalPath() + File.separator;
+            return files.startsWith(dir);
+        } catch (java.io.IOException e) {
+            return true;
+        }
+    }
+
     /** Loads the library, gives it the tablet flag and shows its view. */
     protected void startLibrary() {
         loadNativeLibrary();
         AndroidToolsForNative.nativeisPad(isTablet());
         EngineRenderer renderer = new EngineRenderer(assetDir(), getFilesDir().getAbsolutePath(),
-                caBundlePath(), () -> runOnUiThread(this::finish));
+                () -> runOnUiThread(this::finish));
         view = new EngineView(this, renderer);
         setContentView(view);
     }
@@ -91,7 +171,7 @@ public abstract class PindleGameActivity extends Activity {
         super.onCreate(saved);
         current = this;
         AndroidToolsForNative.setContext(this);
-        startLibrary();
+        prepareAndStart();
     }
 
     @Override
@@ -108,6 +188,7 @@ public abstract class PindleGameActivity extends Activity {
 
     @Override
     protected void onDestroy() {
+        destroyed = true;
         if (view != null) view.destroy();
         if (current == this) current = null;
         super.onDestroy();
@@ -162,10 +243,42 @@ public abstract class PindleGameActivity extends Activity {
         if (a != null) a.analyticsEvent(id, kind);
     }
 
-    /** Registers the saved picture with the gallery. */
+    /**
+     * Puts a copy of the saved picture into the gallery (the library's own copy
+     * is in the private files folder, which the gallery does not see). Before
+     * Android 10 that needs the storage permission, asked for here once.
+     */
     protected void pictureSaved(String path) {
         if (path == null || path.isEmpty()) return;
-        MediaScannerConnection.scanFile(this, new String[] {path}, null, null);
+        if (Build.VERSION.SDK_INT < 29
+                && checkSelfPermission(Manifest.permission.WRITE_EXTERNAL_STORAGE) != PackageManager.PERMISSION_GRANTED) {
+            synchronized (picturesWaiting) {
+                picturesWaiting.add(path);
+            }
+            requestPermissions(new String[] {Manifest.permission.WRITE_EXTERNAL_STORAGE}, ASK_STORAGE);
+            return;
+        }
+        addToGallery(path);
+    }
+
+    @Override
+    public void onRequestPermissionsResult(int requestCode, String[] permissions, int[] results) {
+        if (requestCode != ASK_STORAGE) return;
+        List<String> paths;
+        synchronized (picturesWaiting) {
+            paths = new ArrayList<>(picturesWaiting);
+            picturesWaiting.clear();
+        }
+        boolean granted = results.length > 0 && results[0] == PackageManager.PERMISSION_GRANTED;
+        for (String p : paths) {
+            if (granted) addToGallery(p);
+            else Log.w(TAG, "gallery: no storage permission; " + p + " stays in the app only");
+        }
+    }
+
+    private void addToGallery(final String path) {
+        final long now = System.currentTimeMillis();
+        runInBackground(() -> PictureGallery.add(getContentResolver(), new File(path), galleryAlbum(), now));
     }
 
     private interface Step {

@@ -33,6 +33,19 @@ public class Activity extends Context {
         content = view;
     }
 
+    /** Answered at once: granted when standin.grant is "1". */
+    public final void requestPermissions(String[] permissions, int requestCode) {
+        com.ovaleaf.bridgetest.Journal.note("requestPermissions", String.join(",", permissions));
+        int answer = "1".equals(System.getProperty("standin.grant"))
+                ? android.content.pm.PackageManager.PERMISSION_GRANTED
+                : android.content.pm.PackageManager.PERMISSION_DENIED;
+        int[] results = new int[permissions.length];
+        java.util.Arrays.fill(results, answer);
+        onRequestPermissionsResult(requestCode, permissions, results);
+    }
+
+    public void onRequestPermissionsResult(int requestCode, String[] permissions, int[] results) {}
+
     public void finish() {
         finishing = true;
     }

@@ -5,17 +5,24 @@ import com.ovaleaf.story.tinyfolio.PindleGameActivity;
 /**
  * The host app's part of the activity, as a test plays it: what the library
  * asks for is written to the journal under the name of the call that asked.
- * The library, assets and CA bundle come from the bridge.* system properties.
+ * The library and the assets come from the bridge.* system properties; the
+ * assets are there as they are (nothing to unpack), and background work runs
+ * at once on the caller's thread, so the journal's order is the calls' order.
  */
 public class TestActivity extends PindleGameActivity {
+    @Override
+    protected String packInApk() {
+        return null;
+    }
+
     @Override
     protected String assetDir() {
         return System.getProperty("bridge.assets");
     }
 
     @Override
-    protected String caBundlePath() {
-        return System.getProperty("bridge.caBundle", "");
+    protected void runInBackground(Runnable work) {
+        work.run();
     }
 
     @Override
