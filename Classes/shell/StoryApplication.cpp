@@ -2,6 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
+#include "engine/storage/Settings.h"
 #include "home/ChooseStoryLayer.h"
 #include "shell/ANDROIDPlayMovie.h"
 #include "shell/RecommendationStart.h"
@@ -12,7 +13,11 @@ constexpr eng::Size kDesignCanvas{1024, 768};
 }  // namespace
 
 StoryApplication::StoryApplication() = default;
-StoryApplication::~StoryApplication() = default;
+StoryApplication::~StoryApplication() {
+    // Brushes won a moment ago may still be on the store's thread: the app's
+    // end must not leave them unwritten, or its folder half written.
+    eng::Settings::shared().waitForWrites();
+}
 
 StoryApplication* StoryApplication::shared() {
     return dynamic_cast<StoryApplication*>(eng::Application::shared());
@@ -44,6 +49,8 @@ void StoryApplication::enteredBackground() {
     eng::Director::shared().pause();
     eng::Audio::shared().pauseMusic();
     eng::Audio::shared().stopAllEffects();
+    // A phone may end a process it has put in the background without a word.
+    eng::Settings::shared().waitForWrites();
 }
 
 void StoryApplication::willEnterForeground() {

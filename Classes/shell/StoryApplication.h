@@ -15,7 +15,8 @@ class StoryApplication : public eng::Application, public StoryState {
     // Canvas, frame interval, recommendation fetch, then the home scene parked
     // until the intro movie has been played. Nothing runs before the movie ends.
     bool launch() override;
-    // Freezes the world and the sound while the app is off screen.
+    // Freezes the world and the sound while the app is off screen, and waits
+    // for the settings asked to be written. The end waits for them too.
     void enteredBackground() override;
     void willEnterForeground() override;
 

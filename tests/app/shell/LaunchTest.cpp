@@ -1,12 +1,16 @@
 // Launch and the intro-movie hand-over, background and foreground, the close
 // dialog's answers, and the Android host's surface (first and re-created).
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "AppHarness.h"
 #include "engine/assets/Files.h"
 #include "engine/core/Notifications.h"
 #include "engine/net/HttpClient.h"
+#include "engine/storage/Settings.h"
 #include "home/ChooseStoryLayer.h"
 #include "plugins/ads/PublicADS.h"
 #include "proj.android/jni/AndroidHost.h"
@@ -135,6 +139,34 @@ TEST_F(Launch, TheBackgroundFreezesTheWorldAndSilencesIt) {
     EXPECT_EQ(events("music-resume").size(), 1u);
     wait(1);
     EXPECT_LT(cloud->position().x, at.x);
+}
+
+// A write handed to the store's thread has landed when the app goes to the
+// background (a phone may end it there) and when it ends (its folder may go next).
+TEST_F(Launch, TheBackgroundAndTheEndWaitForTheSettingsBeingWritten) {
+    java.onPlayMovie = [] { native::nativePlayMovieEnd(); };
+    eng::Settings& settings = eng::Settings::shared();
+    settings.setBeforeWrite([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    auto onDisk = [&] {
+        std::ifstream in(writable() + "/settings.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (bool ending : {false, true}) {
+        SCOPED_TRACE(ending);
+        launch();
+        const char* key = ending ? "won-before-the-end" : "won-before-the-background";
+        settings.setInt(key, 7);
+        settings.flushLater();
+        if (ending)
+            app.reset();
+        else
+            app->enteredBackground();
+        EXPECT_NE(onDisk().find(key), std::string::npos) << onDisk();
+        if (app) app->willEnterForeground();
+    }
+    settings.setBeforeWrite(nullptr);
 }
 
 TEST_F(Launch, TheCloseDialogsAnswerEndsOrResumesTheMainLoop) {
