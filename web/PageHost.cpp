@@ -204,6 +204,9 @@ bool PageHost::setUp(std::string* error) {
         return false;
     }
     screen_ = std::make_unique<Screen>(canvas_);  // the process's graphics from now on
+    // A page in real time shows its frames as they come, as the window does;
+    // a scripted one draws what its commands ask for, as the headless program.
+    if (!options_.script) screen_->setHoldWhileEntering(true);
     layOut();
     Director& d = Director::shared();
     d.setFrameSize(canvas_->drawableSize());
@@ -278,7 +281,7 @@ Vec2 PageHost::toDesign(double x, double y) const {
 
 void PageHost::frame() {
     Director& d = Director::shared();
-    double now = emscripten_get_now();
+    const double now = emscripten_get_now();
     double dt = std::min(kLongestStep, (now - lastFrame_) / 1000);
     lastFrame_ = now;
     if (!d.ended() && !options_.script && dt > 0) step(float(dt));
@@ -299,7 +302,27 @@ void PageHost::frame() {
     if (!(d.frameSize() == canvas_->drawableSize())) dirty_ = true;
     if (options_.script && !dirty_) return;
     dirty_ = false;
+    const int held = screen_->heldFrames();
     screen_->drawFrame();
+    FrameTime t{now, emscripten_get_now() - now, screen_->heldFrames() != held};
+    if (frameTimes_.size() < kFramesKept)
+        frameTimes_.push_back(t);
+    else
+        frameTimes_[framesMade_ % kFramesKept] = t;
+    ++framesMade_;
+}
+
+std::string PageHost::frames(size_t from) const {
+    std::ostringstream out;
+    out << '[';
+    const size_t oldest = framesMade_ - frameTimes_.size();
+    for (size_t i = std::max(from, oldest); i < framesMade_; ++i) {
+        const FrameTime& t = frameTimes_[i % kFramesKept];
+        out << (i > std::max(from, oldest) ? "," : "") << '[' << i << ',' << t.start << ','
+            << t.ms << ',' << (t.held ? "true" : "false") << ']';
+    }
+    out << ']';
+    return out.str();
 }
 
 std::string PageHost::command(const std::string& line) {

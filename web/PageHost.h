@@ -49,6 +49,10 @@ class PageHost : public host::ScriptHost {
     bool netSettled();
     // The trace's events from the `from`th on, as JSON lines.
     std::string trace(size_t from) const;
+    // The page's own frames from the `from`th on (the oldest kept first), as a
+    // JSON array of [index, start ms, ms spent, whether the last screen was
+    // held]: what the program spent on each, the browser's drawing left out.
+    std::string frames(size_t from) const;
 
     PageJava& java() { return java_; }
     const PageOptions& options() const { return options_; }
@@ -96,6 +100,13 @@ class PageHost : public host::ScriptHost {
     double lastSync_ = 0;   // ms
     double cssWidth_ = 0, cssHeight_ = 0;
     std::string lastShot_;
+    struct FrameTime {
+        double start, ms;
+        bool held;
+    };
+    static constexpr size_t kFramesKept = 1200;  // 20 s at 60 a second
+    std::vector<FrameTime> frameTimes_;          // a ring of the last ones
+    size_t framesMade_ = 0;
 };
 
 }  // namespace eng::web

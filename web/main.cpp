@@ -53,6 +53,11 @@ EMSCRIPTEN_KEEPALIVE const char* web_trace(int from) {
     return answer.c_str();
 }
 
+EMSCRIPTEN_KEEPALIVE const char* web_frames(int from) {
+    answer = page ? page->frames(size_t(from < 0 ? 0 : from)) : "[]";
+    return answer.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE void web_movie_ended() {
     if (page) page->java().movieEnded();
 }

@@ -7,6 +7,7 @@
 //   await storybook.command('tap 512 400')   // 'ok', an answer, or 'error: line N: ...'
 //   await storybook.command('shot home')     // the frame as a PNG data URL
 //   storybook.trace(from)                    // the trace's events from the from-th on
+//   storybook.frames(from)                   // the page's frames: [index, start ms, ms, held]
 //   storybook.audio()                        // what Web Audio started, what failed to decode
 //   storybook.java                           // every call the app made to its Java side
 //   storybook.onAnalytics = (id, kind) => …  // analytics events (logged by default)
@@ -87,6 +88,13 @@
       return text.split('\n').filter(function(l) { return l; }).map(function(l) {
         return JSON.parse(l);
       });
+    },
+
+    // The page's own frames from the `from`th on: [index, start ms, ms spent
+    // in the program, whether the last screen was held while the next one's
+    // pictures came in].
+    frames: function(from) {
+      return JSON.parse(Module.ccall('web_frames', 'string', ['number'], [from || 0]));
     },
 
     audio: function() {
