@@ -11,17 +11,16 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/assets/ImageParts.h"
 #include "engine/assets/PictureMemory.h"
 #include "engine/assets/PngRgba.h"
 #include "engine/base/Log.h"
 
 namespace eng::image {
 
-namespace {
+namespace detail {
 
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-bool sizeAllowed(const char* what, unsigned long w, unsigned long h, Bounds b = {}) {
+bool sizeAllowed(const char* what, unsigned long w, unsigned long h, Bounds b) {
     if (w == 0 || h == 0 || w > unsigned(kMaxSide) || h > unsigned(kMaxSide)) {
         logWarning("image: %s: size %lux%lu refused (1..%d per side)", what, w, h, kMaxSide);
         return false;
@@ -33,6 +32,14 @@ bool sizeAllowed(const char* what, unsigned long w, unsigned long h, Bounds b = 
     }
     return true;
 }
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // ---- PNG: libpng's simplified API reports errors through png_image::message.
 
@@ -51,6 +58,14 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
                std::vector<uint8_t>* rgba, bool premultiplied, Bounds bounds) {
     if (decodePngRgba(data, size, bounds.width, bounds.height, premultiplied, width, height, rgba))
         return true;
+    return pngDecodeByLibpng(data, size, what, width, height, rgba, premultiplied, bounds);
+}
+
+}  // namespace
+
+bool detail::pngDecodeByLibpng(const uint8_t* data, size_t size, const char* what, int* width,
+                               int* height, std::vector<uint8_t>* rgba, bool premultiplied,
+                               Bounds bounds) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) {
@@ -76,16 +91,11 @@ bool pngDecode(const uint8_t* data, size_t size, const char* what, int* width, i
     return true;
 }
 
+namespace {
+
 // ---- JPEG: libjpeg calls error_exit on fatal errors and expects it not to
 // return, so it longjmps back. Nothing with a destructor lives between the
 // setjmp and the libjpeg calls.
-
-struct JpegError {
-    jpeg_error_mgr mgr;  // first: libjpeg hands us a pointer to it
-    jmp_buf jump;
-    const char* what;
-    bool truncated;
-};
 
 void jpegErrorExit(j_common_ptr c) {
     auto* e = reinterpret_cast<JpegError*>(c->err);
@@ -108,13 +118,17 @@ void jpegMessage(j_common_ptr c, int level) {
     }
 }
 
-void jpegErrors(jpeg_decompress_struct* cinfo, JpegError* err, const char* what) {
+}  // namespace
+
+void detail::jpegErrors(jpeg_decompress_struct* cinfo, JpegError* err, const char* what) {
     cinfo->err = jpeg_std_error(&err->mgr);
     err->mgr.error_exit = jpegErrorExit;
     err->mgr.emit_message = jpegMessage;
     err->what = what;
     err->truncated = false;
 }
+
+namespace {
 
 bool jpegSize(const std::string& path, int* width, int* height) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -234,22 +248,36 @@ bool decode(const std::vector<uint8_t>& file, int* width, int* height, std::vect
                     bounds);
 }
 
-bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
-                bool premultiplied, Bounds bounds) {
+bool detail::readWhole(const std::string& path, std::vector<uint8_t>* data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         logWarning("image: %s: cannot open", path.c_str());
-        rgba->clear();
         return false;
     }
     // Read at once, at the size the file has; a file that changes meanwhile
     // comes out short or cut, and is then refused as any broken picture.
-    std::vector<uint8_t> data(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    data->resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
-    data.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    in.read(reinterpret_cast<char*>(data->data()), std::streamsize(data->size()));
+    data->resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return true;
+}
+
+bool decodeFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
+                bool premultiplied, Bounds bounds) {
+    std::vector<uint8_t> data;
+    if (!readWhole(path, &data)) {
+        rgba->clear();
+        return false;
+    }
     return decodeAs(data.data(), data.size(), path.c_str(), width, height, rgba, premultiplied,
                     bounds);
+}
+
+bool detail::decodeBytes(const std::vector<uint8_t>& file, const char* what, int* width,
+                         int* height, std::vector<uint8_t>* rgba, bool premultiplied,
+                         Bounds bounds) {
+    return decodeAs(file.data(), file.size(), what, width, height, rgba, premultiplied, bounds);
 }
 
 bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out) {

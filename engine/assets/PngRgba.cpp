@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include "engine/assets/Image.h"
 #include "engine/assets/PictureMemory.h"
@@ -118,24 +119,43 @@ bool unfilter(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* u
     }
 }
 
+// Rows [from, to) of `height`, inflated in place (each its filter byte and
+// 4 w bytes), unfiltered into their final place: row y moves from
+// y (rowBytes + 1) + 1 to y rowBytes. A row is premultiplied once the row
+// below no longer needs it, the last one with it.
+bool unfilterRows(uint8_t* pixels, uint32_t w, uint32_t from, uint32_t to, uint32_t height,
+                  bool premultiplied) {
+    const size_t rowBytes = size_t(w) * kBpp;
+    std::vector<uint8_t> zeros;
+    if (from == 0 && to > 0) zeros.assign(rowBytes, 0);
+    for (size_t y = from; y < to; ++y) {
+        const uint8_t* raw = pixels + y * (rowBytes + 1);
+        uint8_t* row = pixels + y * rowBytes;
+        const uint8_t* up = y > 0 ? row - rowBytes : zeros.data();
+        if (!unfilter(raw[0], raw + 1, row, up, rowBytes)) return false;
+        if (premultiplied && y > 0) premultiply(row - rowBytes, w);
+    }
+    if (premultiplied && to == height && from < to) premultiply(pixels + (height - 1) * rowBytes, w);
+    return true;
+}
+
 }  // namespace
 
-bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight,
-                   bool premultiplied, int* width, int* height, std::vector<uint8_t>* rgba) {
-    rgba->clear();
+// The header and the chunks of a PNG of our usual kind; false when declined.
+bool PngLayout::read(const uint8_t* data, size_t size, int maxWidth, int maxHeight) {
     // The signature (checked by the caller), then IHDR: 8-bit RGBA, not interlaced.
     if (size < 8 + 25 || bigEndian(data + 8) != 13 || !isType(data + 8, "IHDR")) return false;
     const uint8_t* ihdr = data + 16;
-    const uint32_t w = bigEndian(ihdr), h = bigEndian(ihdr + 4);
+    width = bigEndian(ihdr), height = bigEndian(ihdr + 4);
     if (ihdr[8] != 8 || ihdr[9] != 6 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0) return false;
-    if (w == 0 || h == 0 || w > uint32_t(std::min(maxWidth, kMaxSide)) ||
-        h > uint32_t(std::min(maxHeight, kMaxSide)))
+    if (width == 0 || height == 0 || width > uint32_t(std::min(maxWidth, kMaxSide)) ||
+        height > uint32_t(std::min(maxHeight, kMaxSide)))
         return false;
 
     // Every chunk whole with its CRC right, up to IEND; the IDAT data in one run.
     // Whatever libpng would refuse on the way is declined, so that libpng says why.
-    std::vector<std::pair<const uint8_t*, size_t>> idat;
-    size_t idatBytes = 0;
+    idat.clear();
+    idatBytes = 0;
     bool ended = false, palette = false;
     for (size_t at = 8; !ended;) {
         if (size - at < 12) return false;
@@ -162,12 +182,20 @@ bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight
         }
         at += 12 + length;
     }
-    if (idat.empty()) return false;
+    return !idat.empty();
+}
+
+bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight,
+                   bool premultiplied, int* width, int* height, std::vector<uint8_t>* rgba) {
+    rgba->clear();
+    PngLayout png;
+    if (!png.read(data, size, maxWidth, maxHeight)) return false;
+    const uint32_t w = png.width, h = png.height;
     std::vector<uint8_t> joined;
-    const uint8_t* packed = idat.front().first;
-    if (idat.size() > 1) {
-        joined.reserve(idatBytes);
-        for (auto [p, n] : idat) joined.insert(joined.end(), p, p + n);
+    const uint8_t* packed = png.idat.front().first;
+    if (png.idat.size() > 1) {
+        joined.reserve(png.idatBytes);
+        for (auto [p, n] : png.idat) joined.insert(joined.end(), p, p + n);
         packed = joined.data();
     }
 
@@ -178,31 +206,98 @@ bool decodePngRgba(const uint8_t* data, size_t size, int maxWidth, int maxHeight
     if (!inflater.d) return false;
     roomForPixels(*rgba, (rowBytes + 1) * h);
     size_t used = 0;
-    if (libdeflate_zlib_decompress_ex(inflater.d, packed, idatBytes, rgba->data(), rgba->size(),
-                                      &used, nullptr) != LIBDEFLATE_SUCCESS ||
-        used != idatBytes) {
+    if (libdeflate_zlib_decompress_ex(inflater.d, packed, png.idatBytes, rgba->data(),
+                                      rgba->size(), &used, nullptr) != LIBDEFLATE_SUCCESS ||
+        used != png.idatBytes) {
         rgba->clear();
         return false;
     }
-
-    // Row y moves from y (rowBytes + 1) + 1 to y rowBytes as it is unfiltered;
-    // a row is premultiplied once the row below no longer needs it.
-    uint8_t* pixels = rgba->data();
-    const std::vector<uint8_t> zeros(rowBytes, 0);
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* raw = pixels + y * (rowBytes + 1);
-        uint8_t* row = pixels + y * rowBytes;
-        const uint8_t* up = y > 0 ? row - rowBytes : zeros.data();
-        if (!unfilter(raw[0], raw + 1, row, up, rowBytes)) {
-            rgba->clear();
-            return false;
-        }
-        if (premultiplied && y > 0) premultiply(row - rowBytes, w);
+    if (!unfilterRows(rgba->data(), w, 0, h, h, premultiplied)) {
+        rgba->clear();
+        return false;
     }
-    if (premultiplied) premultiply(pixels + (h - 1) * rowBytes, w);
     rgba->resize(rowBytes * h);
     *width = int(w), *height = int(h);
     return true;
+}
+
+// ---- a piece at a time
+
+PngRgbaSteps::PngRgbaSteps() = default;
+
+PngRgbaSteps::~PngRgbaSteps() {
+    if (streamOpen_) inflateEnd(&stream_);
+}
+
+bool PngRgbaSteps::begin(const uint8_t* data, size_t size, int maxWidth, int maxHeight,
+                         bool premultiplied, std::vector<uint8_t>* rgba) {
+    rgba_ = rgba;
+    rgba_->clear();
+    premultiplied_ = premultiplied;
+    if (!png_.read(data, size, maxWidth, maxHeight)) return false;
+    stream_ = {};
+    if (inflateInit(&stream_) != Z_OK) return false;
+    streamOpen_ = true;
+    const size_t rowBytes = size_t(png_.width) * kBpp;
+    // One byte more than the rows need: a stream that writes it has data left over.
+    roomForPixels(*rgba_, (rowBytes + 1) * png_.height + 1);
+    stream_.next_out = rgba_->data();
+    return true;
+}
+
+bool PngRgbaSteps::decline() {
+    rgba_->clear();
+    declined_ = true;
+    return false;
+}
+
+bool PngRgbaSteps::step(size_t bytes) {
+    if (declined_) return false;
+    if (finished()) return true;
+    const size_t rowBytes = size_t(png_.width) * kBpp, rawRow = rowBytes + 1;
+    const size_t want = rawRow * png_.height;
+    uint8_t* const start = rgba_->data();
+    // What a step inflates: at least a row, and never past the end (but for the byte after it).
+    size_t room = size_t(start + want + 1 - stream_.next_out);
+    stream_.avail_out = unsigned(std::min(room, std::max(bytes, rawRow)));
+    while (stream_.avail_out > 0 && !ended_) {
+        if (stream_.avail_in == 0) {
+            if (chunk_ == png_.idat.size()) return decline();  // the data ends early
+            stream_.next_in = const_cast<uint8_t*>(png_.idat[chunk_].first);
+            stream_.avail_in = unsigned(png_.idat[chunk_].second);
+            ++chunk_;
+        }
+        int z = inflate(&stream_, Z_NO_FLUSH);
+        if (z == Z_STREAM_END) {
+            ended_ = true;
+        } else if (z != Z_OK && !(z == Z_BUF_ERROR && stream_.avail_in == 0)) {
+            return decline();
+        }
+    }
+    const size_t out = size_t(stream_.next_out - start);
+    // Exactly the rows, every byte of the stream used (its checksum checked at its end).
+    if (out > want || (ended_ && (out != want || stream_.avail_in != 0 || chunk_ != png_.idat.size())))
+        return decline();
+    const uint32_t whole = uint32_t(out / rawRow);
+    if (!unfilterRows(start, png_.width, unfiltered_, whole, png_.height, premultiplied_))
+        return decline();
+    unfiltered_ = whole;
+    if (ended_) {
+        inflateEnd(&stream_);
+        streamOpen_ = false;
+        rgba_->resize(rowBytes * png_.height);
+    }
+    return true;
+}
+
+bool PngRgbaSteps::finished() const {
+    return !declined_ && ended_ && unfiltered_ == png_.height;
+}
+
+int PngRgbaSteps::rowsReady() const {
+    // A row is premultiplied once the row below it no longer needs it.
+    if (finished() || !premultiplied_) return int(unfiltered_);
+    return unfiltered_ > 0 ? int(unfiltered_) - 1 : 0;
 }
 
 }  // namespace eng::image
