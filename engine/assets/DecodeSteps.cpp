@@ -82,6 +82,7 @@ void StepDecode::open() {
 
 void StepDecode::whole() {
     // What the pieces cannot take is decoded as decodeFile would, and says why.
+    madeAgain_ = rowsReady() > 0;
     png_.reset();
     int w = 0, h = 0;
     bool ok = detail::decodeBytes(file_, path_.c_str(), &w, &h, &rgba_, premultiply_, bounds_);

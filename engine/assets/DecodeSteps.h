@@ -39,6 +39,9 @@ class StepDecode {
     int rowsReady() const;
     int expectedWidth() const;
     const uint8_t* pixels() const { return rgba_.data(); }
+    // Whether rows said to be ready before were made again since, from the
+    // whole file (the pieces declined it): then they must be taken again.
+    bool madeAgain() const { return madeAgain_; }
 
   private:
     enum class Stage { Open, Png, Jpeg, Done };
@@ -58,7 +61,7 @@ class StepDecode {
     std::vector<uint8_t> file_, rgba_;
     std::unique_ptr<PngRgbaSteps> png_;
     std::unique_ptr<Jpeg> jpeg_;
-    bool ok_ = false;
+    bool ok_ = false, madeAgain_ = false;
     int width_ = 0, height_ = 0;
 };
 

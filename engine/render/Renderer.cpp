@@ -395,6 +395,31 @@ void Renderer::upload(const Texture& t) {
     if (name && mine == early_.end()) early_.push_back({name, &t});
 }
 
+void Renderer::uploadRows(const Texture& t, int first, int count, const uint8_t* rows,
+                          bool last) {
+    if (drawing() || t.gpuOnly() || !ensureGl()) return;
+    auto mine = std::find_if(early_.begin(), early_.end(), [&](const Early& e) {
+        return e.owner == &t && e.name == t.gpuName && t.gpuGeneration == generation_;
+    });
+    const bool whole = t.pixelsLoaded() && !t.pixels().empty();
+    if (mine == early_.end() || (last && !whole)) {
+        if (last) upload(t);
+        return;
+    }
+    if (count > 0 && first >= 0 && first + count <= t.height()) {
+        GLuint name = mine->name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t.width(), count, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rows);
+        forgetLastBound();
+    }
+    if (last) {
+        t.gpuVersion = t.version();
+        ++earlyUploads_;
+    }
+}
+
 void Renderer::dropUnusedEarly() {
     if (keepUploads_) return;
     for (const Early& e : early_) {

@@ -93,6 +93,10 @@ class Renderer : public Drawer {
     // why as it always has. Uploads count in the next frame's statistics.
     void reserve(const Texture& picture);
     void upload(const Texture& picture);
+    // A picture decoded in pieces sent up in pieces, into its room: rows
+    // [first, first + count); with `last`, its pixels are taken and it is in
+    // (without room, it is then sent up whole).
+    void uploadRows(const Texture& picture, int first, int count, const uint8_t* rows, bool last);
     // While on, what went up between frames stays on the GPU though no frame
     // draws it (a screen being readied over a few frames); the frame ending
     // after it is turned off applies the rule above.

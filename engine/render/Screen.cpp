@@ -108,6 +108,10 @@ class RendererUploads : public PictureUploader {
     explicit RendererUploads(Renderer& renderer) : renderer_(renderer) {}
     void reserve(const Texture& picture) override { renderer_.reserve(picture); }
     void upload(const Texture& picture) override { renderer_.upload(picture); }
+    void uploadRows(const Texture& picture, int first, int count, const uint8_t* rows,
+                    bool last) override {
+        renderer_.uploadRows(picture, first, count, rows, last);
+    }
 
   private:
     Renderer& renderer_;

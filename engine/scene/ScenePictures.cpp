@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,10 @@ int& threadLimit() {
     return limit;
 }
 constexpr int kMostThreads = 8;
+bool& inSteps() {
+    static bool on = !kHaveThreads;
+    return on;
+}
 
 struct Pending {
     const Texture* texture;
@@ -54,6 +59,10 @@ void collect(const Node& node, bool shown, uint8_t parentOpacity,
 
 void setPictureDecodeThreads(int threads) {
     threadLimit() = std::max(0, threads);
+}
+
+void setPictureDecodeInSteps(bool on) {
+    inSteps() = on;
 }
 
 namespace {
@@ -231,6 +240,7 @@ void PictureDecode::start() {
 
 bool PictureDecode::takeReady(PictureUploader* uploader, double deadline) {
     const bool serial = decodeThreads() <= 1;
+    if (serial && inSteps()) return takeInSteps(uploader, deadline);
     if (!serial) startWorkers(decodeThreads());
     using Clock = std::chrono::steady_clock;
     do {
@@ -260,6 +270,11 @@ void PictureDecode::finish(PictureUploader* uploader) {
     const bool serial = decodeThreads() <= 1 || pictures_.size() - taken_ <= 1;
     if (!serial) startWorkers(uploader && uploading_ ? decodeThreads() : decodeThreads() - 1);
     for (; taken_ < pictures_.size(); ++taken_) {
+        if (pictures_[taken_].steps) {  // begun in steps: the rest of it now
+            pictures_[taken_].steps->step(std::numeric_limits<double>::infinity());
+            takeStepped(taken_, uploader);
+            continue;
+        }
         if (serial && claim(taken_)) {
             pictures_[taken_].texture->pixels();
             release(pictures_[taken_]);
@@ -269,6 +284,61 @@ void PictureDecode::finish(PictureUploader* uploader) {
             if (!reserveNext(uploader) && !decodeOne()) waitFor(taken_);
         take(taken_, uploader);
     }
+}
+
+// ---- in steps, on this thread
+
+bool PictureDecode::takeInSteps(PictureUploader* uploader, double deadline) {
+    using Clock = std::chrono::steady_clock;
+    do {
+        if (done()) return true;
+        Picture& p = pictures_[taken_];
+        if (!p.steps) {
+            claim(taken_);
+            p.steps = std::make_unique<image::StepDecode>(p.path, true, p.bounds);
+            if (uploader && p.shown && !p.reserved) {
+                p.reserved = true;
+                uploader->reserve(*p.texture);
+            }
+        }
+        if (p.steps->step(deadline)) {
+            takeStepped(taken_, uploader);
+            ++taken_;
+        } else {
+            sendRows(p, uploader);
+        }
+    } while (std::chrono::duration<double>(Clock::now().time_since_epoch()).count() < deadline);
+    return done();
+}
+
+void PictureDecode::sendRows(Picture& p, PictureUploader* uploader) {
+    if (!uploader || !p.shown) return;
+    const Texture& t = *p.texture;
+    const int ready = p.steps->rowsReady();
+    // Rows of another size than the header said go nowhere: the decode is refused.
+    if (ready <= p.sent || p.steps->expectedWidth() != t.width() || ready > t.height()) return;
+    const size_t rowBytes = size_t(t.width()) * 4;
+    uploader->uploadRows(t, p.sent, ready - p.sent, p.steps->pixels() + size_t(p.sent) * rowBytes,
+                         false);
+    p.sent = ready;
+}
+
+void PictureDecode::takeStepped(size_t i, PictureUploader* uploader) {
+    Picture& p = pictures_[i];
+    image::StepDecode& decode = *p.steps;
+    const int from = decode.madeAgain() ? 0 : p.sent;
+    const int w = decode.width(), h = decode.height();
+    p.texture->adoptDecoded(decode.ok(), w, h, decode.take());
+    p.steps.reset();
+    if (uploader && p.shown) {
+        const std::vector<uint8_t>& px = p.texture->pixels();  // taken: nothing to decode
+        if (px.empty())
+            uploader->upload(*p.texture);  // refused: it loses its room
+        else
+            uploader->uploadRows(*p.texture, from, h - from, px.data() + size_t(from) * size_t(w) * 4,
+                                 true);
+    }
+    release(p);
 }
 
 // ---- all at once

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/DecodeSteps.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Node.h"
 
@@ -28,6 +29,14 @@ class PictureUploader {
     virtual void reserve(const Texture& picture) = 0;
     // The picture's decode has been taken (it may have failed): send it up.
     virtual void upload(const Texture& picture) = 0;
+    // A picture decoded in pieces goes up in pieces: rows [first, first +
+    // count) of it, into its room; with `last` its decode has been taken
+    // and these are the rows still missing.
+    virtual void uploadRows(const Texture& picture, int first, int count, const uint8_t* rows,
+                            bool last) {
+        (void)first, (void)count, (void)rows;
+        if (last) upload(picture);
+    }
 };
 
 // The decodes of one screen's pictures, going on while frames are drawn: the
@@ -60,7 +69,8 @@ class PictureDecode {
     // decoded, and makes room for and uploads the shown ones, until
     // `deadline` (seconds of the steady clock) has passed; at least one
     // piece of work is done each call. With one decode thread, this thread
-    // decodes the next one itself (and sends nothing up, as drawing would).
+    // decodes the next one itself (and sends nothing up, as drawing would);
+    // decoding in steps, it decodes a piece of it and sends up its rows.
     // True once everything is taken.
     bool takeReady(PictureUploader* uploader, double deadline);
     // Takes everything, waiting for what is still being decoded.
@@ -80,6 +90,9 @@ class PictureDecode {
         image::Bounds bounds;
         bool started = false, done = false;
         Decoded result;
+        // Decoded in steps on this thread: the decode, and the rows sent up.
+        std::unique_ptr<image::StepDecode> steps;
+        int sent = 0;
     };
 
     // Workers up to `most` running, and no more than there are pictures waiting.
@@ -95,6 +108,9 @@ class PictureDecode {
     // Room for the next shown picture still decoding; false when there is none.
     bool reserveNext(PictureUploader* uploader);
     void take(size_t i, PictureUploader* uploader);
+    bool takeInSteps(PictureUploader* uploader, double deadline);
+    void sendRows(Picture& p, PictureUploader* uploader);
+    void takeStepped(size_t i, PictureUploader* uploader);
     void release(Picture& p);
 
     void queue(std::vector<size_t> fresh);
@@ -120,5 +136,9 @@ int decodeScenePictures(std::initializer_list<const Node*> roots,
 
 // Worker threads used at most (1: decode on the calling thread, as drawing would).
 void setPictureDecodeThreads(int threads);
+// With one thread, a screen taken over frames has its pictures decoded a
+// piece at a time and sent up row by row, so no frame waits for a whole
+// picture: what a page without threads does (the default there only).
+void setPictureDecodeInSteps(bool on);
 
 }  // namespace eng

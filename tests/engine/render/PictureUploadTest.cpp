@@ -5,12 +5,14 @@
 // entering shows the last picture of the screen before until the new one's
 // pictures are all in, and never a part of the new one; a sprite with a new
 // picture after that is left out until its picture is in, but never from a
-// screenshot.
+// screenshot. Decoding in steps (a page without threads), each frame sends up
+// the rows a piece of decoding made, and the screen shows once all are in.
 #include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
+#include "engine/assets/DecodeSteps.h"
 #include "engine/assets/Image.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
@@ -254,6 +256,87 @@ TEST_F(PictureUpload, ALatePictureIsLeftOutUntilDecodedButNotFromAScreenshot) {
     Frame shot = capture();
     EXPECT_TRUE(near(shot.at(175, 106), kRed)) << str(shot.at(175, 106));
     EXPECT_EQ(screen_->lateDecodes(), 1);  // taken at once, not left out
+    setPictureDecodeThreads(0);
+    screen_->setHoldWhileEntering(false);
+}
+
+TEST_F(PictureUpload, InStepsEachFrameSendsUpRowsAndTheScreenShowsOnlyWhenWhole) {
+    // Stripes of 16 rows in four colours, in several pieces of decoding.
+    const int w = 700, h = 128;
+    const Color4 colours[] = {kRed, kGreen, kBlue, kYellow};
+    ASSERT_GT(size_t(w) * h * 4, 2 * image::StepDecode::kPieceBytes);
+    std::vector<uint8_t> rgba(size_t(w) * h * 4), png;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color4 c = colours[(y / 16) % 4];
+            uint8_t* p = &rgba[(size_t(y) * w + size_t(x)) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+        }
+    ASSERT_TRUE(image::encodePng(w, h, rgba, &png));
+    std::string error;
+    ASSERT_TRUE(writeFileAtomic((dir_ / "stripes.png").string(), png.data(), png.size(), &error));
+    put("small.png", 24, 24);
+    put("bad.png", 16, 16, /*damaged=*/true);
+    setPictureDecodeThreads(1);
+    setPictureDecodeInSteps(true);
+    screen_->setHoldWhileEntering(true, 0);  // one piece of work a frame
+    Director& d = Director::shared();
+    auto newScreen = [&](const Frame& f, const char* what) {
+        SCOPED_TRACE(what);
+        for (int k = 0; k < h / 16; ++k)
+            EXPECT_TRUE(near(f.at(128, 160 - 16 * k - 8), colours[k % 4]))
+                << k << " " << str(f.at(128, 160 - 16 * k - 8));
+        EXPECT_TRUE(near(f.at(12, 20), kRed)) << str(f.at(12, 20));
+        EXPECT_TRUE(near(f.at(28, 8), kYellow)) << str(f.at(28, 8));
+        EXPECT_TRUE(near(f.at(240, 176), kBlack)) << "refused, as drawing refuses it";
+    };
+    // Played through, and with a screenshot taken half way in.
+    for (bool shot : {false, true}) {
+        SCOPED_TRACE(shot);
+        TextureCache::shared().clear();
+        logs_.clear();
+        d.reset();
+        Ref<Scene> old = Scene::create();
+        Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
+        green->setPosition({kW / 2, kH / 2});
+        old->add(green);
+        green.reset();
+        d.runWithScene(old);
+        old.reset();
+        d.step(1 / 60.f);
+        EXPECT_TRUE(near(frame().at(128, 96), kGreen));
+
+        Ref<Scene> next = Scene::create();
+        next->add(at("stripes.png", {128, 96}));
+        next->add(at("small.png", {20, 14}));
+        next->add(at("bad.png", {240, 176}));
+        d.replaceScene(next);
+        next.reset();
+        int held = 0, uploads = 0;
+        for (int f = 0; f < 200; ++f) {
+            d.step(1 / 60.f);
+            Frame shown = frame();
+            uploads += renderer().lastFrame().uploads;
+            if (!near(shown.at(240, 176), kGreen)) {
+                newScreen(shown, "shown");
+                break;
+            }
+            for (int y = 8; y < kH; y += 16) ASSERT_TRUE(near(shown.at(128, y), kGreen)) << y;
+            ++held;
+            if (shot && held == 3) {
+                newScreen(capture(), "screenshot");
+                uploads += renderer().lastFrame().uploads;
+            }
+        }
+        if (shot)
+            EXPECT_EQ(held, 3);
+        else
+            EXPECT_GE(held, 5);  // the stripes' file and pieces, the small one, the bad one
+        EXPECT_EQ(uploads, 2);
+        EXPECT_EQ(logged("texture: cannot decode \"bad.png\""), 1);
+        EXPECT_EQ(logged("renderer: cannot upload texture 'bad.png'"), 1);
+    }
+    setPictureDecodeInSteps(false);
     setPictureDecodeThreads(0);
     screen_->setHoldWhileEntering(false);
 }
