@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "engine/assets/ImageParts.h"
-#include "engine/assets/PictureMemory.h"
 #include "engine/assets/PngRgba.h"
 #include "engine/base/Log.h"
 
@@ -57,8 +56,10 @@ void StepDecode::piece(size_t bytes) {
 }
 
 void StepDecode::open() {
-    if (!detail::readWhole(path_, &file_)) {
-        end(false, 0, 0);
+    // The file is read in a piece of its own, its chunks checked in the next.
+    if (file_.empty() && !read_) {
+        read_ = true;
+        if (!detail::readWhole(path_, &file_)) end(false, 0, 0);
         return;
     }
     switch (sniff(file_.data(), file_.size())) {
@@ -115,7 +116,7 @@ void StepDecode::jpegStart() {
     j.cinfo.out_color_space = JCS_EXT_RGBA;  // alpha filled with 255
     jpeg_start_decompress(&j.cinfo);
     j.stride = size_t(j.cinfo.output_width) * 4;
-    roomForPixels(rgba_, j.stride * j.cinfo.output_height);
+    rgba_.reserve(j.stride * j.cinfo.output_height);  // cleared a piece at a time
 }
 
 void StepDecode::jpegPiece(size_t bytes) {
@@ -126,8 +127,9 @@ void StepDecode::jpegPiece(size_t bytes) {
     }
     jpeg_decompress_struct& c = j.cinfo;
     bool cut = false;
-    for (size_t rows = std::max<size_t>(1, bytes / j.stride);
-         rows > 0 && c.output_scanline < c.output_height; --rows) {
+    const size_t rows = std::max<size_t>(1, bytes / j.stride);
+    rgba_.resize(j.stride * std::min<size_t>(c.output_height, c.output_scanline + rows));
+    for (size_t left = rows; left > 0 && c.output_scanline < c.output_height; --left) {
         JSAMPROW row = rgba_.data() + j.stride * c.output_scanline;
         if (jpeg_read_scanlines(&c, &row, 1) != 1) {
             cut = true;

@@ -61,7 +61,7 @@ class StepDecode {
     std::vector<uint8_t> file_, rgba_;
     std::unique_ptr<PngRgbaSteps> png_;
     std::unique_ptr<Jpeg> jpeg_;
-    bool ok_ = false, madeAgain_ = false;
+    bool read_ = false, ok_ = false, madeAgain_ = false;
     int width_ = 0, height_ = 0;
 };
 

@@ -239,9 +239,9 @@ bool PngRgbaSteps::begin(const uint8_t* data, size_t size, int maxWidth, int max
     if (inflateInit(&stream_) != Z_OK) return false;
     streamOpen_ = true;
     const size_t rowBytes = size_t(png_.width) * kBpp;
-    // One byte more than the rows need: a stream that writes it has data left over.
-    roomForPixels(*rgba_, (rowBytes + 1) * png_.height + 1);
-    stream_.next_out = rgba_->data();
+    // One byte more than the rows need: a stream that writes it has data left
+    // over. Taken now, but cleared a piece at a time as the rows come.
+    rgba_->reserve((rowBytes + 1) * png_.height + 1);
     return true;
 }
 
@@ -256,10 +256,12 @@ bool PngRgbaSteps::step(size_t bytes) {
     if (finished()) return true;
     const size_t rowBytes = size_t(png_.width) * kBpp, rawRow = rowBytes + 1;
     const size_t want = rawRow * png_.height;
-    uint8_t* const start = rgba_->data();
     // What a step inflates: at least a row, and never past the end (but for the byte after it).
-    size_t room = size_t(start + want + 1 - stream_.next_out);
-    stream_.avail_out = unsigned(std::min(room, std::max(bytes, rawRow)));
+    const size_t before = rgba_->size();
+    rgba_->resize(std::min(want + 1, before + std::max(bytes, rawRow)));  // within its room
+    uint8_t* const start = rgba_->data();
+    stream_.next_out = start + before;
+    stream_.avail_out = unsigned(rgba_->size() - before);
     while (stream_.avail_out > 0 && !ended_) {
         if (stream_.avail_in == 0) {
             if (chunk_ == png_.idat.size()) return decline();  // the data ends early
@@ -275,6 +277,7 @@ bool PngRgbaSteps::step(size_t bytes) {
         }
     }
     const size_t out = size_t(stream_.next_out - start);
+    rgba_->resize(out);
     // Exactly the rows, every byte of the stream used (its checksum checked at its end).
     if (out > want || (ended_ && (out != want || stream_.avail_in != 0 || chunk_ != png_.idat.size())))
         return decline();

@@ -73,15 +73,22 @@ bool Screen::frameTarget(RenderTarget* t) {
 }
 
 bool Screen::drawFrame(bool exact) {
-    double deadline = steadySeconds() + holdSeconds_;
-    // The frame that changed screens has spent some of it already.
-    if (leftAt_ > 0) deadline = std::min(deadline, leftAt_ + holdSeconds_);
+    const double now = steadySeconds();
+    double deadline = now + holdSeconds_;
+    // The frame that changed screens has spent its time on leaving the last
+    // one: the new one's pictures wait for the next frame (a frame given no
+    // time at all still does its one piece of work).
+    bool spent = false;
+    if (leftAt_ > 0) {
+        deadline = std::min(deadline, leftAt_ + holdSeconds_);
+        spent = holdSeconds_ > 0;
+    }
     leftAt_ = 0;
     if (!context_ || !context_->makeCurrent()) return false;
     RenderTarget t;
     if (!frameTarget(&t)) return false;
     takeLate(exact, deadline);
-    const bool ready = enterNewScene(exact, deadline);
+    const bool ready = enterNewScene(exact, deadline, !spent);
     const bool drawnAlready = framePrepared_ && !ready;
     framePrepared_ = false;
     if (drawnAlready) {
@@ -118,7 +125,7 @@ class RendererUploads : public PictureUploader {
 };
 }  // namespace
 
-bool Screen::enterNewScene(bool exact, double deadline) {
+bool Screen::enterNewScene(bool exact, double deadline, bool work) {
     Scene* running = Director::shared().runningScene();
     if (running == decodedFor_) return true;
     if (!entry_ || entryFor_ != running) {
@@ -136,7 +143,7 @@ bool Screen::enterNewScene(bool exact, double deadline) {
     RendererUploads uploads(renderer_);
     if (exact) {
         entry_->finish(&uploads);
-    } else if (!entry_->takeReady(&uploads, deadline)) {
+    } else if (!entry_->done() && !(work && entry_->takeReady(&uploads, deadline))) {
         // What went up waits on the GPU for the frame that shows it.
         renderer_.keepUploads(true);
         return false;

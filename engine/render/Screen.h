@@ -72,9 +72,9 @@ class Screen : public Graphics {
     bool frameTarget(RenderTarget* target);
     void dropOffscreen();
     // A scene not drawn before gets its pictures decoded in parallel: all at
-    // once when `exact`, else as far as `deadline` allows. False while it is
-    // not ready to be shown.
-    bool enterNewScene(bool exact, double deadline);
+    // once when `exact`, else as far as `deadline` allows (nothing without
+    // `work`). False while it is not ready to be shown.
+    bool enterNewScene(bool exact, double deadline, bool work);
     // A scene asked for in the step just drawn starts decoding now.
     void decodePendingScene();
     void drawHeld();

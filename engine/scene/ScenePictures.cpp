@@ -243,6 +243,7 @@ bool PictureDecode::takeReady(PictureUploader* uploader, double deadline) {
     if (serial && inSteps()) return takeInSteps(uploader, deadline);
     if (!serial) startWorkers(decodeThreads());
     using Clock = std::chrono::steady_clock;
+    bool first = true;
     do {
         if (done()) return true;
         size_t i = taken_;
@@ -254,11 +255,13 @@ bool PictureDecode::takeReady(PictureUploader* uploader, double deadline) {
         } else if (isDone(i)) {
             take(i, uploader);
             ++taken_;
-        } else if (!reserveNext(uploader)) {
-            // The workers are at it; with none at all (none could be
-            // started), this thread is the one.
+        } else if (!(first && reserveNext(uploader))) {
+            // Room is made only first in a call: a large picture's may take a
+            // frame's few milliseconds by itself. The workers are at it; with
+            // none at all (none could be started), this thread is the one.
             if (workers() > 0 || !decodeOne()) return false;
         }
+        first = false;
     } while (std::chrono::duration<double>(Clock::now().time_since_epoch()).count() < deadline);
     return done();
 }
