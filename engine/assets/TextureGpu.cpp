@@ -32,7 +32,11 @@ std::vector<Texture::Released>& pending() {
 // Pictures are megabytes each and come and go with the screens. glibc would
 // start keeping such blocks in its heap after the first few are freed, and the
 // heap then only grows; a fixed threshold gives every one back when freed.
-[[maybe_unused]] const bool kPictureBuffersReturn = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+// The files read for them (tens to hundreds of kilobytes) come and go too:
+// in the drawing thread's heap, between what a screen keeps, they leave free
+// space behind that the heap cannot give back, a few megabytes over twenty
+// visits of a game. From 64 KB on, a block is mapped on its own instead.
+[[maybe_unused]] const bool kPictureBuffersReturn = [] { return mallopt(M_MMAP_THRESHOLD, 64 << 10) == 1; }();
 #endif
 
 }  // namespace
