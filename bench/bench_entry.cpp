@@ -8,11 +8,16 @@
 //
 // BM_Revisits enters one screen again and again, leaving it for an empty scene
 // each time, and prints the textures on the GPU and the process's resident
-// memory after the first visit and after the last.
+// memory after the first visit and after the last, and the free space the
+// heap keeps meanwhile (`heap_free_*`: freed blocks it has not given back).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Classes/drawing/OVCanvasScene.h"
 #include "Classes/games/OVBeeKissScene.h"
@@ -57,6 +62,14 @@ double residentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+double heapFreeMegabytes() {
+#if defined(__GLIBC__)
+    return double(mallinfo2().fordblks) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
 void BM_Entry(benchmark::State& state) {
     const ScreenEntry& entry = kScreens[state.range(0)];
     state.SetLabel(entry.name);
@@ -98,14 +111,15 @@ void BM_Revisits(benchmark::State& state) {
     for (auto _ : state) {
         app.enter(entry.scene);
         size_t firstTextures = app.screen().renderer().residentTextures();
-        double firstRss = residentMegabytes();
+        double firstRss = residentMegabytes(), firstFree = heapFreeMegabytes();
         app.leave();
         size_t lastTextures = firstTextures;
-        double lastRss = firstRss;
+        double lastRss = firstRss, lastFree = firstFree;
         for (int v = 1; v < visits; ++v) {
             app.enter(entry.scene);
             lastTextures = app.screen().renderer().residentTextures();
             lastRss = residentMegabytes();
+            lastFree = heapFreeMegabytes();
             app.leave();
         }
         state.counters["textures_first"] = double(firstTextures);
@@ -113,6 +127,8 @@ void BM_Revisits(benchmark::State& state) {
         state.counters["rss_first_mb"] = firstRss;
         state.counters["rss_last_mb"] = lastRss;
         state.counters["rss_growth"] = firstRss > 0 ? lastRss / firstRss : 0;
+        state.counters["heap_free_first_mb"] = firstFree;
+        state.counters["heap_free_last_mb"] = lastFree;
     }
 }
 // A game and a story page; `visits` is the second argument.
