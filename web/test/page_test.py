@@ -29,6 +29,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
+import entering  # noqa: E402
 
 SEED = 7
 LARGEST_SEED = 4294967295  # parses where long is 32 bits, as in wasm32
@@ -42,6 +43,9 @@ REWARD_TAG = 10000
 MEAN_LIMIT = 3.0      # levels of 255, over every channel of every pixel
 CLEAR_DIFF = 48       # a channel this far off counts the pixel as different
 SHARE_LIMIT = 0.01    # of the pixels
+# The longest frame the page may spend while a screen's pictures come in (it
+# spends a few milliseconds a frame; decoding a large picture at once took 40).
+ENTRY_FRAME_LIMIT_MS = 25
 
 
 # ---------------------------------------------------------------- the scene tree
@@ -475,6 +479,42 @@ def third_part(browser, site_url, checks):
                  browser.evaluate("Module.FS.analyzePath('/data/myPicture.png').exists"))
 
 
+def canvas_picture(browser):
+    """What the browser shows of the canvas, as the page's frames drew it."""
+    r = browser.evaluate("(r => [r.x, r.y, r.width, r.height])"
+                         "(document.getElementById('canvas').getBoundingClientRect())")
+    shot = browser.call("Page.captureScreenshot", format="png",
+                        clip={"x": r[0], "y": r[1], "width": r[2], "height": r[3], "scale": 1})
+    return base64.b64decode(shot["data"])
+
+
+def entry_part(browser, site_url, checks, work):
+    """A page in real time entering the game with the largest picture from
+    the home menu: the menu's picture stays while the game's pictures come in,
+    no frame waits for a whole picture, and then the game shows in full."""
+    p = PagePlayer(browser)
+    browser.open(f"{site_url}/index.html?seed={SEED}&offline&size=1024x768", "!!window.storybook")
+    ready = browser.evaluate("storybook.ready.then(() => 'ready', e => String(e))")
+    if not checks.check("the page starts in real time for entering a game", ready == "ready",
+                        str(ready)):
+        return
+    browser.wait_for("storybook.trace().some(e => e.ev === 'scene')", 20)
+    time.sleep(2)  # the home menu's own pictures are in
+    entry = entering.enter(browser, "OVMonsterScene")
+    checks.check("entering a game from the home menu holds the menu's picture meanwhile",
+                 entry["held"] >= 2 and p.layer() == "OVMonsterScene",
+                 f"{entry['held']} held frames, {p.layer()}")
+    checks.check(f"no frame of the page takes over {ENTRY_FRAME_LIMIT_MS} ms while entering",
+                 0 < entry["longest"] <= ENTRY_FRAME_LIMIT_MS,
+                 f"longest {entry['longest']:.1f} ms: {[round(f[2], 1) for f in entry['entry']]}")
+    time.sleep(2)  # the monsters have come in
+    same, measured = compare(canvas_picture(browser), p.shot("entered"), "entered", work)
+    checks.check("then the page shows the game in full, as a screenshot takes it", same, measured)
+    print(f"  entering the monster game: {entry['held']} frames held, shown after "
+          f"{entry['shown_after_ms']:.0f} ms; the change {entry['change_ms']:.1f} ms, "
+          f"the longest frame {entry['longest']:.1f} ms")
+
+
 # A second of video, made by the browser itself (MediaRecorder on a canvas).
 MAKE_MOVIE = """new Promise((resolve, reject) => {
   const c = document.createElement('canvas');
@@ -615,6 +655,7 @@ def main():
         second_part(browser, site_url, checks, a.work)
         open_part(browser, site_url, checks)
         third_part(browser, site_url, checks)
+        entry_part(browser, site_url, checks, a.work)
         if a.pack:
             movie_part(browser, a.site, a.pack, a.work, checks)
     except Exception:
