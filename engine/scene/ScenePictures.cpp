@@ -329,12 +329,14 @@ void PictureDecode::sendRows(Picture& p, PictureUploader* uploader) {
 void PictureDecode::takeStepped(size_t i, PictureUploader* uploader) {
     Picture& p = pictures_[i];
     image::StepDecode& decode = *p.steps;
-    const int from = decode.madeAgain() ? 0 : p.sent;
-    const int w = decode.width(), h = decode.height();
-    p.texture->adoptDecoded(decode.ok(), w, h, decode.take());
+    // The rows sent are these pixels' unless they were made again, or the
+    // picture was decoded elsewhere meanwhile.
+    const int from = decode.madeAgain() || p.texture->pixelsLoaded() ? 0 : p.sent;
+    p.texture->adoptDecoded(decode.ok(), decode.width(), decode.height(), decode.take());
     p.steps.reset();
     if (uploader && p.shown) {
         const std::vector<uint8_t>& px = p.texture->pixels();  // taken: nothing to decode
+        const int w = p.texture->width(), h = p.texture->height();
         if (px.empty())
             uploader->upload(*p.texture);  // refused: it loses its room
         else
