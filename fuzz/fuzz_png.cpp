@@ -1,7 +1,9 @@
 // The quick PNG way against libpng on the same bytes: whatever the quick way
 // takes, libpng takes too, at the same size and with the same pixels; what
 // libpng refuses, the quick way declines. (It may decline more: libpng then
-// decides.) Inputs without the PNG signature get it in front.
+// decides.) The same holds for the quick way a row at a time, whose rows said
+// to be ready are already libpng's. Inputs without the PNG signature get it
+// in front.
 #include <png.h>
 
 #include <cstddef>
@@ -42,15 +44,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) file.assign(kSignature, kSignature + 8);
     file.insert(file.end(), data, data + size);
 
+    int lw = 0, lh = 0;
+    std::vector<uint8_t> slow;
+    const bool libpng = libpngReads(file, &lw, &lh, &slow);
+    const size_t rowBytes = size_t(lw) * 4;
+
+    std::vector<uint8_t> stepped;
+    eng::image::PngRgbaSteps steps;
+    bool going = steps.begin(file.data(), file.size(), kSide, kSide, false, &stepped);
+    while (going && !steps.finished()) {
+        going = steps.step(1);
+        if (going && libpng && steps.width() == lw && size_t(steps.rowsReady()) <= size_t(lh))
+            fuzz::check(std::memcmp(stepped.data(), slow.data(), steps.rowsReady() * rowBytes) == 0,
+                        "rows said to be ready differ from libpng's");
+    }
+    if (going) {
+        fuzz::check(libpng, "the quick way in steps took a file libpng refuses");
+        fuzz::check(steps.width() == lw && steps.height() == lh,
+                    "the quick way in steps read another size than libpng");
+        fuzz::check(stepped == slow, "the quick way's pixels in steps differ from libpng's");
+    } else {
+        fuzz::check(stepped.empty(), "a picture declined in steps left pixels behind");
+    }
+
     int w = 0, h = 0;
     std::vector<uint8_t> quick;
     if (!eng::image::decodePngRgba(file.data(), file.size(), kSide, kSide, false, &w, &h, &quick)) {
         fuzz::check(quick.empty(), "a declined picture left pixels behind");
         return 0;
     }
-    int lw = 0, lh = 0;
-    std::vector<uint8_t> slow;
-    fuzz::check(libpngReads(file, &lw, &lh, &slow), "the quick way took a file libpng refuses");
+    fuzz::check(libpng, "the quick way took a file libpng refuses");
     fuzz::check(lw == w && lh == h, "the quick way read another size than libpng");
     fuzz::check(quick == slow, "the quick way's pixels differ from libpng's");
     return 0;
