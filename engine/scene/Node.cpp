@@ -60,29 +60,7 @@ void Node::setScale(float sx, float sy) {
 }
 
 void Node::refreshTransform() const {
-    {
-        // translation * rotation * scaling * translation(-anchor), multiplied out.
-        float a = 1, b = 0, c = 0, d = 1;
-        if (rotation_ != 0) {
-            float r = -degToRad(rotation_);
-            float cs, sn;
-#if defined(__GLIBC__)
-            ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
-#else
-            cs = std::cos(r), sn = std::sin(r);
-#endif
-            a = cs, b = sn, c = -sn, d = cs;
-        }
-        if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
-        float tx = position_.x, ty = position_.y;
-        float ax = anchorAt_.x, ay = anchorAt_.y;
-        if (ax != 0 || ay != 0) {
-            tx = a * -ax + c * -ay + tx;
-            ty = b * -ax + d * -ay + ty;
-        }
-        toParent_ = {a, b, c, d, tx, ty};
-        transformDirty_ = false;
-    }
+    workOutTransform();
 }
 
 Affine Node::toWorldTransform() const {

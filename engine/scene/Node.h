@@ -9,6 +9,9 @@
 //
 // Actions and timers only advance while the node is running (part of the
 // running scene) and the director is not paused.
+#include <math.h>
+
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -115,6 +118,11 @@ class alignas(64) Node : public Object {
         if (transformDirty_) refreshTransform();
         return toParent_;
     }
+    // The same in place, worked out inline: most of a sprite's drawing.
+    [[gnu::always_inline]] const Affine& parentTransform() const {
+        if (transformDirty_) workOutTransform();
+        return toParent_;
+    }
     // This node's space → world (design) space.
     Affine toWorldTransform() const;
     Vec2 toWorld(Vec2 nodePoint) const { return toWorldTransform().apply(nodePoint); }
@@ -209,6 +217,8 @@ class alignas(64) Node : public Object {
                 static_cast<uint8_t>(color_.g * parentColor.g / 255),
                 static_cast<uint8_t>(color_.b * parentColor.b / 255)};
     }
+    bool opaque() const { return opacity_ == 255; }
+    Color4 ownTint() const { return {color_.r, color_.g, color_.b, opacity_}; }
     // No children and no hook: a visit only draws the node itself.
     bool drawsAlone() const { return alone_; }
 
@@ -232,6 +242,7 @@ class alignas(64) Node : public Object {
         bool dead = false;
     };
     void refreshTransform() const;
+    [[gnu::always_inline]] inline void workOutTransform() const;
     void tickAllActions(float dt, unsigned serial);
     void finishProgram(ActionSlot& slot);
     void updateTicking();
@@ -312,5 +323,29 @@ class alignas(64) Node : public Object {
   public:
     int tickSlot = -1;  // index in the director's list of ticking nodes (Director's own)
 };
+
+inline void Node::workOutTransform() const {
+    // translation * rotation * scaling * translation(-anchor), multiplied out.
+    float a = 1, b = 0, c = 0, d = 1;
+    if (rotation_ != 0) {
+        float r = -degToRad(rotation_);
+        float cs, sn;
+#if defined(__GLIBC__)
+        ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
+#else
+        cs = std::cos(r), sn = std::sin(r);
+#endif
+        a = cs, b = sn, c = -sn, d = cs;
+    }
+    if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
+    float tx = position_.x, ty = position_.y;
+    float ax = anchorAt_.x, ay = anchorAt_.y;
+    if (ax != 0 || ay != 0) {
+        tx = a * -ax + c * -ay + tx;
+        ty = b * -ax + d * -ay + ty;
+    }
+    toParent_ = {a, b, c, d, tx, ty};
+    transformDirty_ = false;
+}
 
 }  // namespace eng

@@ -51,11 +51,25 @@ class Sprite : public Node {
     void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) final;
     // The visit of a sprite on its own, without a call: a parent's visit
     // takes it for each such child. `plainWorld`: parentWorld is the identity.
-    void visitAlone(Drawer& drawer, const Affine& parentWorld, bool plainWorld,
-                    uint8_t parentOpacity, Color3 parentColor) {
+    [[gnu::always_inline]] void visitAlone(Drawer& drawer, const Affine& parentWorld,
+                                           bool plainWorld, uint8_t parentOpacity,
+                                           Color3 parentColor) {
         if (!visible()) return;
-        drawQuad(drawer, plainWorld ? toParentTransform() : parentWorld * toParentTransform(),
-                 ownOpacity(parentOpacity), ownColor(parentColor));
+        // Under a parent that passes nothing on, an opaque sprite's corners carry its
+        // own colour as it is: no arithmetic (which the compiler would otherwise
+        // do whether needed or not).
+        if (parentOpacity != 255 || !(parentColor == Color3::white()) || !opaque())
+            [[unlikely]] {
+            drawQuad(drawer, plainWorld ? parentTransform() : parentWorld * parentTransform(),
+                     ownOpacity(parentOpacity), ownColor(parentColor));
+            return;
+        }
+        if (!quadPicture_) return;
+        const Color4 c = ownTint();
+        if (plainWorld)
+            drawOpaqueQuad(drawer, parentTransform(), c);
+        else
+            drawOpaqueQuad(drawer, parentWorld * parentTransform(), c);
     }
     void describe(std::vector<std::pair<std::string, std::string>>& out) const override;
 
@@ -75,6 +89,13 @@ class Sprite : public Node {
             writeCorners(world, Drawer::premultiplied({color.r, color.g, color.b, opacity}), room);
         else
             drawQuadThroughCall(drawer, world, opacity, color);
+    }
+    // drawQuad for a picture that is there, opaque, its colour already premultiplied.
+    [[gnu::always_inline]] void drawOpaqueQuad(Drawer& drawer, const Affine& world, Color4 c) {
+        if (Vertex* room = drawer.quadRoom(quadPicture_, quadBlend_))
+            writeCorners(world, c, room);
+        else
+            drawQuadThroughCall(drawer, world, c.a, {c.r, c.g, c.b});
     }
     void drawQuadThroughCall(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
     void writeCorners(const Affine& world, Color4 c, Vertex out[4]) const {
