@@ -12,6 +12,7 @@
 #include <math.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -187,16 +188,21 @@ class alignas(64) Node : public Object {
     // A hint that `node` (may be null) is about to be ticked or drawn: its
     // first `bytes` (past its end is harmless).
     static void prefetch(const Node* node, size_t bytes = sizeof(Node)) {
-        if (!node) return;
-        const char* at = reinterpret_cast<const char*>(node);
-        for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+        if (node) prefetchBytes(node, bytes);
     }
     // The same for the memory its actions lie in; the node itself should be at hand.
     void prefetchActions() const {
         if (!actionsFootprint_) return;
-        __builtin_prefetch(actions_.data());
-        for (uint32_t line = 0; line < actionsFootprintBytes_; line += 64)
-            __builtin_prefetch(actionsFootprint_ + line);
+        prefetchBytes(actions_.data(), 1);
+        prefetchBytes(actionsFootprint_, actionsFootprintBytes_);
+    }
+    // Each cache line from `from` on, for `bytes`. Counted as a number, not a
+    // pointer: GCC 12 drops a prefetch whose pointer it has seen checked for
+    // null and then moved along.
+    static void prefetchBytes(const void* from, size_t bytes) {
+        const auto at = reinterpret_cast<uintptr_t>(from);
+        for (size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at + line));
     }
     // What a step of actions reads of the node, and drawing.
     static constexpr size_t kTickBytes = 64;
