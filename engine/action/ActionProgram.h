@@ -108,6 +108,11 @@ class ActionProgram {
     // The same for a state kept elsewhere.
     static bool run(const Shape& shape, uint8_t* state, Node& target, float dt);
     static bool done(const Shape& shape, const uint8_t* state);
+    // run() for `count` (at most kMostSideBySide) programs of the shape, each
+    // on its node, all at once; which of them are done.
+    static constexpr int kMostSideBySide = 32;
+    static void runMany(const Shape& shape, uint8_t* const* states, Node* const* nodes, int count,
+                        float dt, bool* finished);
     // The size of the program's state.
     static size_t stateBytes(const ActionProgram* program) { return program->stateBytes_; }
     // Moves the program's state to `bytes` (at least stateBytes), and its

@@ -164,11 +164,30 @@ void Director::tickNodes(float dt) {
         Ticking& t = ticking_[i];
         Node* node = t.node;
         if (!node || !node->isRunning()) continue;
-        if (t.shape) {
-            if (ActionProgram::run(*t.shape, t.state, *node, dt)) node->finishHeldProgram();
-        } else {
+        if (!t.shape) {
             node->tickActions(dt, serial_);
+            continue;
         }
+        // The programs of this shape that come next, stepped side by side. They
+        // call no one, so none of them can change what the others find.
+        uint8_t* states[ActionProgram::kMostSideBySide];
+        Node* nodes[ActionProgram::kMostSideBySide];
+        bool finished[ActionProgram::kMostSideBySide];
+        int count = 0;
+        size_t next = i;
+        for (; next < n && count < ActionProgram::kMostSideBySide; ++next) {
+            Ticking& u = ticking_[next];
+            if (next > i && u.shape != t.shape) break;
+            if (!(kinds_[next] & kActions) || !u.node || !u.node->isRunning()) continue;
+            if (next + kNodeAhead < n && (kinds_[next + kNodeAhead] & kActions))
+                Node::prefetch(ticking_[next + kNodeAhead].node, Node::kTickBytes);
+            states[count] = u.state;
+            nodes[count++] = u.node;
+        }
+        ActionProgram::runMany(*t.shape, states, nodes, count, dt, finished);
+        for (int k = 0; k < count; ++k)
+            if (finished[k]) nodes[k]->finishHeldProgram();
+        i = next - 1;
     }
     for (size_t i = 0; i < n; ++i) {
         if (!(kinds_[i] & kTimers)) continue;
