@@ -81,10 +81,10 @@ class alignas(64) Node : public Object {
     // ---- look
     bool visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
-    uint8_t opacity() const { return opacity_; }
-    virtual void setOpacity(uint8_t o) { opacity_ = o; }
-    Color3 color() const { return color_; }
-    virtual void setColor(Color3 c) { color_ = c; }
+    uint8_t opacity() const { return tint_.a; }
+    virtual void setOpacity(uint8_t o) { tint_.a = o; }
+    Color3 color() const { return {tint_.r, tint_.g, tint_.b}; }
+    virtual void setColor(Color3 c) { tint_.r = c.r, tint_.g = c.g, tint_.b = c.b; }
     bool cascadeOpacity() const { return cascadeOpacity_; }
     void setCascadeOpacity(bool on) { cascadeOpacity_ = on; }
     bool cascadeColor() const { return cascadeColor_; }
@@ -214,17 +214,18 @@ class alignas(64) Node : public Object {
     // What a visit draws this node with, under its parent's opacity and colour.
     // (Under a parent that passes on nothing, most do, they are the node's own.)
     uint8_t ownOpacity(uint8_t parentOpacity) const {
-        if (parentOpacity == 255) return opacity_;
-        return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+        if (parentOpacity == 255) return tint_.a;
+        return static_cast<uint8_t>(tint_.a * parentOpacity / 255);
     }
     Color3 ownColor(Color3 parentColor) const {
-        if (parentColor == Color3::white()) return {color_.r, color_.g, color_.b};
-        return {static_cast<uint8_t>(color_.r * parentColor.r / 255),
-                static_cast<uint8_t>(color_.g * parentColor.g / 255),
-                static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+        if (parentColor == Color3::white()) return {tint_.r, tint_.g, tint_.b};
+        return {static_cast<uint8_t>(tint_.r * parentColor.r / 255),
+                static_cast<uint8_t>(tint_.g * parentColor.g / 255),
+                static_cast<uint8_t>(tint_.b * parentColor.b / 255)};
     }
-    bool opaque() const { return opacity_ == 255; }
-    Color4 ownTint() const { return {color_.r, color_.g, color_.b, opacity_}; }
+    bool opaque() const { return tint_.a == 255; }
+    // Colour and opacity as one corner carries them, read at once.
+    Color4 ownTint() const { return tint_; }
     // No children and no hook: a visit only draws the node itself.
     bool drawsAlone() const { return alone_; }
 
@@ -276,8 +277,7 @@ class alignas(64) Node : public Object {
     bool sprite_ : 1 = false;  // a Sprite (whose visit none may override)
 
   private:
-    uint8_t opacity_ = 255;
-    Color3 color_ = Color3::white();
+    Color4 tint_;  // the colour and the opacity, laid out as a corner takes them
 
   protected:
     // A node that shows one textured quad (a sprite) keeps it here, beside
