@@ -1082,22 +1082,22 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
     for (size_t k = 0; k < changes; ++k) {
         const Part& s = parts[plan->changes[k]];
         const double* at = changeTime[k];
-        auto each = [&](auto change) {
+        auto each = [&]<Kind K>() {
             for (int p = 0; p < count; ++p)
-                if (quiet[p]) change(s, states[p] + s.at, *nodes[p], at[p]);
+                if (quiet[p]) changeAs<K>(s, states[p] + s.at, *nodes[p], at[p]);
         };
         switch (s.kind) {
             case Kind::Move:
-                each(changeAs<Kind::Move>);
+                each.template operator()<Kind::Move>();
                 break;
             case Kind::Rotate:
-                each(changeAs<Kind::Rotate>);
+                each.template operator()<Kind::Rotate>();
                 break;
             case Kind::Scale:
-                each(changeAs<Kind::Scale>);
+                each.template operator()<Kind::Scale>();
                 break;
             case Kind::Fade:
-                each(changeAs<Kind::Fade>);
+                each.template operator()<Kind::Fade>();
                 break;
             default:
                 break;
