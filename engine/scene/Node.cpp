@@ -480,7 +480,7 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     while (i < kids.size()) {
         const size_t end = std::min(kids.size(), i + kAhead);
         for (size_t k = i; k < end; ++k) {
-            if (k + 8 < kids.size()) prefetch(kids[k + 8].get(), kDrawBytes);
+            if (k + 32 < kids.size()) prefetch(kids[k + 32].get(), kDrawBytes);
             const Node* kid = kids[k].get();
             if (kid->sprite_ && kid->alone_ && kid->visible_) kid->parentTransform();
         }
