@@ -1051,15 +1051,27 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
         double* at = changeTime[k];
         const double* from = time;  // then `at`, once the first operation has written it
         for (const QuietOp* end = plan->ops.data() + plan->ends[k]; op != end; ++op, from = at) {
-            if (op->ease || op->roundLength != 0) {
+            const double duration = op->duration, begin = op->begin, length = op->length;
+            if (op->ease) {
                 for (int p = 0; p < count; ++p) {
                     at[p] = from[p];
                     if (quiet[p]) quiet[p] = narrow(*op, shape, states[p], at[p]);
                 }
                 continue;
             }
+            if (op->roundLength != 0) {
+                // A loop's: narrow()'s arithmetic, less adding its rounds to no start.
+                const double roundLength = op->roundLength;
+                for (int p = 0; p < count; ++p) {
+                    uint64_t round;
+                    std::memcpy(&round, states[p] + op->roundAt, sizeof round);
+                    double local = std::clamp(from[p], 0.0, duration) - double(round) * roundLength;
+                    quiet[p] &= local + kEps < length;
+                    at[p] = std::max(local, 0.0);
+                }
+                continue;
+            }
             // A sequence's or a spawn's: narrow()'s arithmetic, less adding no rounds.
-            const double duration = op->duration, begin = op->begin, length = op->length;
             for (int p = 0; p < count; ++p) {
                 double local = std::clamp(from[p], 0.0, duration) - begin;
                 quiet[p] &= local + kEps < length;
