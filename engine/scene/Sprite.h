@@ -102,18 +102,19 @@ class Sprite : public Node {
         if (!quadKnown_) shapeQuad();
         // The quad is a rectangle in content space: its corners share their x and
         // y, so each product is made once (the sums are world.apply's, in its order).
+        // Four corners at once, lane by lane the same products and sums.
+        using F4 = float __attribute__((vector_size(16)));
         const float* q = quadRect_;
-        float ax0 = world.a * q[0], ax1 = world.a * q[2];
-        float bx0 = world.b * q[0], bx1 = world.b * q[2];
-        float cy0 = world.c * q[1], cy1 = world.c * q[3];
-        float dy0 = world.d * q[1], dy1 = world.d * q[3];
+        const F4 qx{q[0], q[2], q[0], q[2]}, qy{q[1], q[1], q[3], q[3]};
+        const F4 xs = (world.a * qx + world.c * qy) + world.tx;
+        const F4 ys = (world.b * qx + world.d * qy) + world.ty;
         const float u0 = quadUv_[0], v0 = quadUv_[1], u3 = quadUv_[2], v3 = quadUv_[3];
         Vec2 uv1{u3, v0}, uv2{u0, v3};
         if (quadTurned_) std::swap(uv1, uv2);
-        out[0] = {{ax0 + cy0 + world.tx, bx0 + dy0 + world.ty}, {u0, v0}, c};
-        out[1] = {{ax1 + cy0 + world.tx, bx1 + dy0 + world.ty}, uv1, c};
-        out[2] = {{ax0 + cy1 + world.tx, bx0 + dy1 + world.ty}, uv2, c};
-        out[3] = {{ax1 + cy1 + world.tx, bx1 + dy1 + world.ty}, {u3, v3}, c};
+        out[0] = {{xs[0], ys[0]}, {u0, v0}, c};
+        out[1] = {{xs[1], ys[1]}, uv1, c};
+        out[2] = {{xs[2], ys[2]}, uv2, c};
+        out[3] = {{xs[3], ys[3]}, {u3, v3}, c};
     }
 
     bool flipX_ = false, flipY_ = false;
