@@ -278,6 +278,12 @@ class Stepper {
     // the program's quiet plan; false, and nothing changed, for any other.
     bool quietFrame(double time);
     void change(int i, double time) { changeNode(i, time); }
+    void forgetPlan() { setPlanNumber(0); }
+    // The plan for the parts now current (see quietFrame), kNoPlan for none.
+    uint16_t currentPlan() {
+        if (planNumber() == 0) setPlanNumber(findPlan());
+        return planNumber();
+    }
 
 
   private:
@@ -994,6 +1000,12 @@ ActionProgram* ActionProgram::moveIn(TimedAction& top, Node* target, const Shape
 // ---- TimedAction::step, isDone
 
 bool ActionProgram::run(const Shape& shape, uint8_t* state, Node& target, float dt) {
+    return runOnce(shape, state, target, dt, true);
+}
+
+// run(), or (`quiet` false) for a frame already found not to be quiet.
+bool ActionProgram::runOnce(const Shape& shape, uint8_t* state, Node& target, float dt,
+                            bool quiet) {
     const Part& top = shape.parts()[0];
     uint8_t& flags = state[kFlagsAt];
     if (flags & kRunning) {
@@ -1006,7 +1018,10 @@ bool ActionProgram::run(const Shape& shape, uint8_t* state, Node& target, float 
         std::memcpy(state + kElapsedAt, &elapsed, sizeof elapsed);
         double time = elapsed + kEps >= top.duration ? top.duration : elapsed;
         Stepper stepper(shape, state, target);
-        if (!stepper.quietFrame(time)) stepper.updateTime(0, time);
+        if (!quiet || !stepper.quietFrame(time)) {
+            stepper.updateTime(0, time);
+            stepper.forgetPlan();  // the long way may make other parts current
+        }
     }
     return done(shape, state);
 }
@@ -1033,12 +1048,13 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
     const Part& top = shape.parts()[0];
     double time[kMostSideBySide], changeTime[QuietPlan::kMostChanges][kMostSideBySide];
     bool quiet[kMostSideBySide];
+    bool planned[kMostSideBySide];
     for (int p = 0; p < count; ++p) {
-        uint16_t n;
-        std::memcpy(&n, states[p] + shape.planAt, sizeof n);
-        quiet[p] = (states[p][kFlagsAt] & kRunning) && n != 0 && n != kNoPlan &&
-                   (number == 0 || n == number);
         time[p] = 0;
+        quiet[p] = planned[p] = false;
+        if (!(states[p][kFlagsAt] & kRunning)) continue;
+        uint16_t n = Stepper(shape, states[p], *nodes[p]).currentPlan();
+        quiet[p] = planned[p] = n != kNoPlan && (number == 0 || n == number);
         if (!quiet[p]) continue;
         number = n;
         double elapsed = elapsedOf(states[p]) + dt;
@@ -1087,6 +1103,7 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
             state[kFlagsAt] |= kStepped;
             double elapsed = elapsedOf(state) + dt;
             std::memcpy(state + kElapsedAt, &elapsed, sizeof elapsed);
+            finished[p] = programDone(shape, state);  // the changes below leave these alone
         }
     }
     // Each program's changes in run()'s order; one change of all before the next.
@@ -1115,8 +1132,10 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
                 break;
         }
     }
+    // The others the long way; those whose plan found the frame not quiet need not try it again.
     for (int p = 0; p < count; ++p)
-        finished[p] = plan && quiet[p] ? programDone(shape, states[p]) : run(shape, states[p], *nodes[p], dt);
+        if (!plan || !quiet[p])
+            finished[p] = runOnce(shape, states[p], *nodes[p], dt, !(plan && planned[p]));
 }
 
 bool ActionProgram::done(const Shape& shape, const uint8_t* state) {

@@ -132,6 +132,7 @@ class ActionProgram {
     uint32_t bytes() const { return uint32_t(sizeof(ActionProgram) + stateBytes_); }
 
   private:
+    static bool runOnce(const Shape& shape, uint8_t* state, Node& target, float dt, bool quiet);
     ActionProgram(TimedAction* top, Node* target, const Shape* shape, size_t stateBytes)
         : top_(top), target_(target), shape_(shape), stateBytes_(uint32_t(stateBytes)) {}
     uint8_t* state() { return reinterpret_cast<uint8_t*>(this + 1); }
