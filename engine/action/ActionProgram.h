@@ -11,7 +11,9 @@
 // share one. The state is what does (times, rounds, where a move started), a
 // few dozen bytes, which may live in the program or wherever its stepper keeps
 // it: the director keeps the state of a node's only program in its list of
-// ticking nodes, so a frame steps them one after another from one array.
+// ticking nodes, so a frame steps them from one array, those of one shape
+// side by side (runMany). Most frames start and end nothing: a program then
+// follows a plan its shape keeps for the parts current (ActionProgram.cpp).
 //
 // Only the node makes programs, and only of an action nobody else holds (see
 // Node::tickActions), so no one can look at the objects while a program runs.
