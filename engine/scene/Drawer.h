@@ -60,8 +60,8 @@ class Drawer {
             roomAt_ += 4;
             // The room was last written a frame ago and is likely out of the cache
             // by now: asked for ahead, the corners do not wait for it line by line.
-            __builtin_prefetch(reinterpret_cast<const void*>(
-                                   reinterpret_cast<uintptr_t>(v) + kRoomAhead * sizeof(Vertex)),
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(v) +
+                                                             kRoomAhead * sizeof(Vertex)),
                                1);
             return v;
         }

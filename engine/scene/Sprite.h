@@ -58,8 +58,7 @@ class Sprite : public Node {
         // Under a parent that passes nothing on, an opaque sprite's corners carry its
         // own colour as it is: no arithmetic (which the compiler would otherwise
         // do whether needed or not).
-        if (parentOpacity != 255 || !(parentColor == Color3::white()) || !opaque())
-            [[unlikely]] {
+        if (parentOpacity != 255 || !(parentColor == Color3::white()) || !opaque()) [[unlikely]] {
             drawQuad(drawer, plainWorld ? parentTransform() : parentWorld * parentTransform(),
                      ownOpacity(parentOpacity), ownColor(parentColor));
             return;
