@@ -191,8 +191,12 @@ class Stepper {
     bool planQuiet(int i, QuietPlan& plan, std::vector<QuietOp>& path);
     bool planStep(int i, QuietPlan& plan, std::vector<QuietOp>& path);
     bool followPlan(const QuietPlan& plan, double time);
-    uint16_t planNumber();
-    void setPlanNumber(uint16_t number);
+    uint16_t planNumber() {
+        uint16_t n;
+        std::memcpy(&n, state_ + shape_.planAt, sizeof n);
+        return n;
+    }
+    void setPlanNumber(uint16_t n) { std::memcpy(state_ + shape_.planAt, &n, sizeof n); }
     static constexpr size_t kMostPlannedSteps = 64;
     size_t currentParts(uint8_t* out);
     uint16_t findPlan();

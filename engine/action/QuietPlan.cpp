@@ -14,16 +14,6 @@ using namespace programs;
 
 namespace programs {
 
-uint16_t Stepper::planNumber() {
-    uint16_t n;
-    std::memcpy(&n, state_ + shape_.planAt, sizeof n);
-    return n;
-}
-
-void Stepper::setPlanNumber(uint16_t n) {
-    std::memcpy(state_ + shape_.planAt, &n, sizeof n);
-}
-
 // A part below which nothing changes in a quiet frame still ends when the
 // composites above it say: its way down is kept, for their checks.
 bool Stepper::planQuiet(int i, QuietPlan& plan, std::vector<QuietOp>& path) {
