@@ -10,72 +10,21 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
 #include "engine/action/Action.h"
+#include "engine/action/ProgramStepper.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
 
-// The unchanging part of a program: one part a step, in the steps' order.
-struct ActionProgram::Shape {
-    struct Part {
-        Kind kind;
-        uint8_t flags;  // kRelative, kEndless
-        uint16_t first, count;
-        uint16_t at;  // where the step's changing state lies
-        double duration;
-        union {
-            Point move;
-            float rotate;
-            Point scale;
-            float fadeTo;
-            uint64_t rounds;
-            struct {
-                const void* shape;
-                Curve curve;
-            } ease;
-        };
-    };
-    uint32_t refs;  // under the table's lock
-    uint16_t steps, stateBytes;
-    uint64_t hash;
-    const Part* parts() const { return reinterpret_cast<const Part*>(this + 1); }
-    Part* parts() { return reinterpret_cast<Part*>(this + 1); }
-};
+using namespace programs;
 
 namespace {
-
-using Kind = ActionProgram::Kind;
-using Shape = ActionProgram::Shape;
-using Part = Shape::Part;
-using Point = ActionProgram::Point;
-
-constexpr double kEps = TimedAction::kEpsilon;
-
-// The state: the top's elapsed time, then a byte of flags a step (running,
-// active, a spawn part's state above them; the first one's also says whether
-// the top has been stepped), then each step's own values where its part says.
-constexpr size_t kElapsedAt = 0, kFlagsAt = 8;
-constexpr uint8_t kStepped = 0x40;
-constexpr uint8_t kChanging = ActionProgram::kRunning | ActionProgram::kActive;
-
-struct MoveState {
-    Point from, last;
-};
-struct RotateState {
-    float from, to;
-};
-struct ScaleState {
-    Point from, to;
-};
-
-Vec2 lerp(Vec2 a, Vec2 b, float t) {
-    return {std::lerp(a.x, b.x, t), std::lerp(a.y, b.y, t)};
-}
 
 size_t alignUp(size_t n, size_t a) {
     return (n + a - 1) / a * a;
@@ -146,6 +95,7 @@ void releaseShape(const Shape* shape) {
             t.shapes.erase(it);
             break;
         }
+    delete shape->plans;
     ::operator delete(const_cast<Shape*>(shape));
 }
 
@@ -190,46 +140,50 @@ size_t layout(Shape& shape, int i, size_t at) {
     return at;
 }
 
-// ---- stepping
-
-class Stepper {
-  public:
-    Stepper(const Shape& shape, uint8_t* state, Node& node)
-        : parts_(shape.parts()), state_(state), node_(node) {}
-
-    void start(int i);
-    void stop(int i);
-    [[gnu::always_inline]] void updateTime(int i, double time);
-
-  private:
-    uint8_t& flags(int i) { return state_[kFlagsAt + size_t(i)]; }
-    bool has(int i, uint8_t f) { return flags(i) & f; }
-    void set(int i, uint8_t f, bool on) {
-        flags(i) = on ? uint8_t(flags(i) | f) : uint8_t(flags(i) & ~f);
+// A program's plan number: 0 not yet looked for, kNoPlan none to be had.
+// A step's changing values into the state.
+void writeValues(uint8_t* state, const Part& p, const ActionProgram::Step& s) {
+    uint8_t* at = state + p.at;
+    switch (s.kind) {
+        case Kind::Move: {
+            MoveState m{s.move.from, s.move.last};
+            std::memcpy(at, &m, sizeof m);
+            break;
+        }
+        case Kind::Rotate: {
+            RotateState r{s.rotate.from, s.rotate.to};
+            std::memcpy(at, &r, sizeof r);
+            break;
+        }
+        case Kind::Scale: {
+            ScaleState c{s.scale.from, s.scale.to};
+            std::memcpy(at, &c, sizeof c);
+            break;
+        }
+        case Kind::Fade:
+            std::memcpy(at, &s.fade.from, sizeof(float));
+            break;
+        case Kind::Chain:
+            std::memcpy(at, &s.chain.index, sizeof(uint32_t));
+            break;
+        case Kind::Loop:
+            std::memcpy(at, &s.loop.round, sizeof(uint64_t));
+            break;
+        default:
+            break;
     }
-    uint8_t partState(int i) { return uint8_t((flags(i) >> 4) & 3); }
-    void setPartState(int i, uint8_t s) { flags(i) = uint8_t((flags(i) & 0xcf) | (s << 4)); }
-    template <class T>
-    T get(int i) {
-        T v;
-        std::memcpy(&v, state_ + parts_[i].at, sizeof v);
-        return v;
-    }
-    template <class T>
-    void put(int i, const T& v) {
-        std::memcpy(state_ + parts_[i].at, &v, sizeof v);
-    }
+}
 
-    void updateComposite(int i, double time);
-    [[gnu::always_inline]] void changeNode(int i, double time);
-    void stopChainPart(int i);
-    void stopParallelParts(int i);
-    void stopLoopBody(int i);
+// The same for step i and every step under it.
+void writeTree(uint8_t* state, const Shape& shape, const ActionSteps& steps, int i) {
+    const ActionProgram::Step& s = steps.at(i);
+    writeValues(state, shape.parts()[i], s);
+    for (int k = 0; k < s.count; ++k) writeTree(state, shape, steps, s.first + k);
+}
 
-    const Part* parts_;
-    uint8_t* state_;
-    Node& node_;
-};
+}  // namespace
+
+namespace programs {
 
 void Stepper::start(int i) {
     const Part& s = parts_[i];
@@ -432,93 +386,7 @@ void Stepper::updateComposite(int i, double time) {
     }
 }
 
-// TimedAction::updateTime, then the action's own update.
-inline void Stepper::changeNode(int i, double time) {
-    const Part& s = parts_[i];
-    float t = s.duration > 0 ? float(time / s.duration) : 1.0f;
-    switch (s.kind) {
-        case Kind::Move: {
-            MoveState m = get<MoveState>(i);
-            Vec2 from = m.from, last;
-            if (s.flags & ActionProgram::kRelative) {
-                from += node_.position() - Vec2(m.last);
-                last = from + Vec2(s.move) * t;
-            } else {
-                last = lerp(from, s.move, t);
-            }
-            m.from = from, m.last = last;
-            put(i, m);
-            node_.setPosition(last);
-            return;
-        }
-        case Kind::Rotate: {
-            RotateState r = get<RotateState>(i);
-            node_.setRotation(std::lerp(r.from, r.to, t));
-            return;
-        }
-        case Kind::Scale: {
-            ScaleState c = get<ScaleState>(i);
-            Vec2 v = lerp(c.from, c.to, t);
-            node_.setScale(v.x, v.y);
-            return;
-        }
-        case Kind::Fade: {
-            float o = std::clamp(std::lerp(get<float>(i), s.fadeTo, t), 0.0f, 255.0f);
-            node_.setOpacity(uint8_t(std::lround(o)));
-            return;
-        }
-        default:
-            return;
-    }
-}
-
-// A step's changing values into the state.
-void writeValues(uint8_t* state, const Part& p, const ActionProgram::Step& s) {
-    uint8_t* at = state + p.at;
-    switch (s.kind) {
-        case Kind::Move: {
-            MoveState m{s.move.from, s.move.last};
-            std::memcpy(at, &m, sizeof m);
-            break;
-        }
-        case Kind::Rotate: {
-            RotateState r{s.rotate.from, s.rotate.to};
-            std::memcpy(at, &r, sizeof r);
-            break;
-        }
-        case Kind::Scale: {
-            ScaleState c{s.scale.from, s.scale.to};
-            std::memcpy(at, &c, sizeof c);
-            break;
-        }
-        case Kind::Fade:
-            std::memcpy(at, &s.fade.from, sizeof(float));
-            break;
-        case Kind::Chain:
-            std::memcpy(at, &s.chain.index, sizeof(uint32_t));
-            break;
-        case Kind::Loop:
-            std::memcpy(at, &s.loop.round, sizeof(uint64_t));
-            break;
-        default:
-            break;
-    }
-}
-
-// The same for step i and every step under it.
-void writeTree(uint8_t* state, const Shape& shape, const ActionSteps& steps, int i) {
-    const ActionProgram::Step& s = steps.at(i);
-    writeValues(state, shape.parts()[i], s);
-    for (int k = 0; k < s.count; ++k) writeTree(state, shape, steps, s.first + k);
-}
-
-double elapsedOf(const uint8_t* state) {
-    double e;
-    std::memcpy(&e, state + kElapsedAt, sizeof e);
-    return e;
-}
-
-}  // namespace
+}  // namespace programs
 
 // ---- on and off
 
@@ -588,6 +456,13 @@ ActionProgram* ActionProgram::make(const TimedAction& top, Node* target) {
         }
     }
     size_t end = layout(*fresh, 0, kFlagsAt + size_t(n));
+    if (end > 0xffff) {
+        ::operator delete(fresh);
+        return nullptr;
+    }
+    end = alignUp(end, alignof(uint16_t));
+    fresh->planAt = uint16_t(end);
+    end += sizeof(uint16_t);
     if (end > 0xffff) {
         ::operator delete(fresh);
         return nullptr;
@@ -715,6 +590,12 @@ ActionProgram* ActionProgram::moveIn(TimedAction& top, Node* target, const Shape
 // ---- TimedAction::step, isDone
 
 bool ActionProgram::run(const Shape& shape, uint8_t* state, Node& target, float dt) {
+    return runOnce(shape, state, target, dt, true);
+}
+
+// run(), or (`quiet` false) for a frame already found not to be quiet.
+bool ActionProgram::runOnce(const Shape& shape, uint8_t* state, Node& target, float dt,
+                            bool quiet) {
     const Part& top = shape.parts()[0];
     uint8_t& flags = state[kFlagsAt];
     if (flags & kRunning) {
@@ -725,16 +606,18 @@ bool ActionProgram::run(const Shape& shape, uint8_t* state, Node& target, float 
         flags |= kStepped;
         double elapsed = elapsedOf(state) + dt;
         std::memcpy(state + kElapsedAt, &elapsed, sizeof elapsed);
-        Stepper(shape, state, target)
-            .updateTime(0, elapsed + kEps >= top.duration ? top.duration : elapsed);
+        double time = elapsed + kEps >= top.duration ? top.duration : elapsed;
+        Stepper stepper(shape, state, target);
+        if (!quiet || !stepper.quietFrame(time)) {
+            stepper.updateTime(0, time);
+            stepper.forgetPlan();  // the long way may make other parts current
+        }
     }
     return done(shape, state);
 }
 
 bool ActionProgram::done(const Shape& shape, const uint8_t* state) {
-    uint8_t flags = state[kFlagsAt];
-    return !(flags & kRunning) ||
-           ((flags & kStepped) && elapsedOf(state) + kEps >= shape.parts()[0].duration);
+    return programDone(shape, state);
 }
 
 }  // namespace eng

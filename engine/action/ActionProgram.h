@@ -11,7 +11,9 @@
 // share one. The state is what does (times, rounds, where a move started), a
 // few dozen bytes, which may live in the program or wherever its stepper keeps
 // it: the director keeps the state of a node's only program in its list of
-// ticking nodes, so a frame steps them one after another from one array.
+// ticking nodes, so a frame steps them from one array, those of one shape
+// side by side (runMany). Most frames start and end nothing: a program then
+// follows a plan its shape keeps for the parts current (ActionProgram.cpp).
 //
 // Only the node makes programs, and only of an action nobody else holds (see
 // Node::tickActions), so no one can look at the objects while a program runs.
@@ -108,6 +110,11 @@ class ActionProgram {
     // The same for a state kept elsewhere.
     static bool run(const Shape& shape, uint8_t* state, Node& target, float dt);
     static bool done(const Shape& shape, const uint8_t* state);
+    // run() for `count` (at most kMostSideBySide) programs of the shape, each
+    // on its node, all at once; which of them are done.
+    static constexpr int kMostSideBySide = 32;
+    static void runMany(const Shape& shape, uint8_t* const* states, Node* const* nodes, int count,
+                        float dt, bool* finished);
     // The size of the program's state.
     static size_t stateBytes(const ActionProgram* program) { return program->stateBytes_; }
     // Moves the program's state to `bytes` (at least stateBytes), and its
@@ -127,6 +134,7 @@ class ActionProgram {
     uint32_t bytes() const { return uint32_t(sizeof(ActionProgram) + stateBytes_); }
 
   private:
+    static bool runOnce(const Shape& shape, uint8_t* state, Node& target, float dt, bool quiet);
     ActionProgram(TimedAction* top, Node* target, const Shape* shape, size_t stateBytes)
         : top_(top), target_(target), shape_(shape), stateBytes_(uint32_t(stateBytes)) {}
     uint8_t* state() { return reinterpret_cast<uint8_t*>(this + 1); }

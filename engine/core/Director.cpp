@@ -154,23 +154,46 @@ void Director::tickNodes(float dt) {
     // nearer (whose node has arrived by then). A program the list holds
     // calls no one: it is stepped right here.
     constexpr size_t kNodeAhead = 16, kActionsAhead = 4;
+    uint8_t kindsSeen = 0;  // every entry's kinds pass through one of the loops below
     for (size_t i = 0; i < n; ++i) {
         if (i + kNodeAhead < n && (kinds_[i + kNodeAhead] & kActions))
             Node::prefetch(ticking_[i + kNodeAhead].node, Node::kTickBytes);
         if (i + kActionsAhead < n && (kinds_[i + kActionsAhead] & kActions) &&
             !ticking_[i + kActionsAhead].shape)
             if (const Node* ahead = ticking_[i + kActionsAhead].node) ahead->prefetchActions();
+        kindsSeen |= kinds_[i];
         if (!(kinds_[i] & kActions)) continue;
         Ticking& t = ticking_[i];
         Node* node = t.node;
         if (!node || !node->isRunning()) continue;
-        if (t.shape) {
-            if (ActionProgram::run(*t.shape, t.state, *node, dt)) node->finishHeldProgram();
-        } else {
+        if (!t.shape) {
             node->tickActions(dt, serial_);
+            continue;
         }
+        // The programs of this shape that come next, stepped side by side. They
+        // call no one, so none of them can change what the others find.
+        uint8_t* states[ActionProgram::kMostSideBySide];
+        Node* nodes[ActionProgram::kMostSideBySide];
+        bool finished[ActionProgram::kMostSideBySide];
+        int count = 0;
+        size_t next = i;
+        for (; next < n && count < ActionProgram::kMostSideBySide; ++next) {
+            Ticking& u = ticking_[next];
+            if (next > i && u.shape != t.shape) break;
+            kindsSeen |= kinds_[next];
+            if (!(kinds_[next] & kActions) || !u.node || !u.node->isRunning()) continue;
+            if (next + kNodeAhead < n && (kinds_[next + kNodeAhead] & kActions))
+                Node::prefetch(ticking_[next + kNodeAhead].node, Node::kTickBytes);
+            states[count] = u.state;
+            nodes[count++] = u.node;
+        }
+        ActionProgram::runMany(*t.shape, states, nodes, count, dt, finished);
+        for (int k = 0; k < count; ++k)
+            if (finished[k]) nodes[k]->finishHeldProgram();
+        i = next - 1;
     }
-    for (size_t i = 0; i < n; ++i) {
+    // A timer made meanwhile waits for the next step, so none seen is none to tick.
+    for (size_t i = 0; i < n && (kindsSeen & kTimers); ++i) {
         if (!(kinds_[i] & kTimers)) continue;
         if (Node* node = ticking_[i].node; node && node->isRunning())
             node->tickTimers(dt, serial_);

@@ -58,6 +58,11 @@ class Drawer {
             texture->version() == roomVersion_) {
             Vertex* v = roomAt_;
             roomAt_ += 4;
+            // The room was last written a frame ago and is likely out of the cache
+            // by now: asked for ahead, the corners do not wait for it line by line.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(v) +
+                                                             kRoomAhead * sizeof(Vertex)),
+                               1);
             return v;
         }
         return openQuadRoom(texture, blend);
@@ -91,6 +96,7 @@ class Drawer {
     virtual void popClip() = 0;
 
   protected:
+    static constexpr size_t kRoomAhead = 32;  // corners: eight quads
     // Room for the quad (and, as the drawer likes, more of its kind after
     // it, set in the fields below), or null.
     virtual Vertex* openQuadRoom(const Texture* texture, BlendMode blend) {

@@ -60,29 +60,7 @@ void Node::setScale(float sx, float sy) {
 }
 
 void Node::refreshTransform() const {
-    {
-        // translation * rotation * scaling * translation(-anchor), multiplied out.
-        float a = 1, b = 0, c = 0, d = 1;
-        if (rotation_ != 0) {
-            float r = -degToRad(rotation_);
-            float cs, sn;
-#if defined(__GLIBC__)
-            ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
-#else
-            cs = std::cos(r), sn = std::sin(r);
-#endif
-            a = cs, b = sn, c = -sn, d = cs;
-        }
-        if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
-        float tx = position_.x, ty = position_.y;
-        float ax = anchorAt_.x, ay = anchorAt_.y;
-        if (ax != 0 || ay != 0) {
-            tx = a * -ax + c * -ay + tx;
-            ty = b * -ax + d * -ay + ty;
-        }
-        toParent_ = {a, b, c, d, tx, ty};
-        transformDirty_ = false;
-    }
+    workOutTransform();
 }
 
 Affine Node::toWorldTransform() const {
@@ -496,13 +474,24 @@ void Node::visit(Drawer& drawer, const Affine& parentWorld, uint8_t parentOpacit
     // Most children are sprites on their own: drawn here, without a call.
     const bool plain = world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 &&
                        world.tx == 0 && world.ty == 0;
-    for (; i < kids.size(); ++i) {
-        if (i + 8 < kids.size()) prefetch(kids[i + 8].get(), kDrawBytes);
-        Node* kid = kids[i].get();
-        if (kid->sprite_ && kid->alone_)
-            static_cast<Sprite*>(kid)->visitAlone(drawer, world, plain, childOpacity, childColor);
-        else
-            kid->visit(drawer, world, childOpacity, childColor);
+    // A few at a time, their transforms first: each waits on its sine and
+    // cosine, which so overlap instead of holding up the corners one by one.
+    constexpr size_t kAhead = 16;
+    while (i < kids.size()) {
+        const size_t end = std::min(kids.size(), i + kAhead);
+        for (size_t k = i; k < end; ++k) {
+            if (k + 32 < kids.size()) prefetch(kids[k + 32].get(), kDrawBytes);
+            const Node* kid = kids[k].get();
+            if (kid->sprite_ && kid->alone_ && kid->visible_) kid->parentTransform();
+        }
+        for (; i < end; ++i) {
+            Node* kid = kids[i].get();
+            if (kid->sprite_ && kid->alone_)
+                static_cast<Sprite*>(kid)->visitAlone(drawer, world, plain, childOpacity,
+                                                      childColor);
+            else
+                kid->visit(drawer, world, childOpacity, childColor);
+        }
     }
 }
 

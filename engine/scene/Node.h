@@ -9,6 +9,10 @@
 //
 // Actions and timers only advance while the node is running (part of the
 // running scene) and the director is not paused.
+#include <math.h>
+
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -77,10 +81,10 @@ class alignas(64) Node : public Object {
     // ---- look
     bool visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
-    uint8_t opacity() const { return opacity_; }
-    virtual void setOpacity(uint8_t o) { opacity_ = o; }
-    Color3 color() const { return color_; }
-    virtual void setColor(Color3 c) { color_ = c; }
+    uint8_t opacity() const { return tint_.a; }
+    virtual void setOpacity(uint8_t o) { tint_.a = o; }
+    Color3 color() const { return {tint_.r, tint_.g, tint_.b}; }
+    virtual void setColor(Color3 c) { tint_.r = c.r, tint_.g = c.g, tint_.b = c.b; }
     bool cascadeOpacity() const { return cascadeOpacity_; }
     void setCascadeOpacity(bool on) { cascadeOpacity_ = on; }
     bool cascadeColor() const { return cascadeColor_; }
@@ -113,6 +117,11 @@ class alignas(64) Node : public Object {
     // This node's space → parent's space.
     Affine toParentTransform() const {
         if (transformDirty_) refreshTransform();
+        return toParent_;
+    }
+    // The same in place, worked out inline: most of a sprite's drawing.
+    [[gnu::always_inline]] const Affine& parentTransform() const {
+        if (transformDirty_) workOutTransform();
         return toParent_;
     }
     // This node's space → world (design) space.
@@ -179,16 +188,21 @@ class alignas(64) Node : public Object {
     // A hint that `node` (may be null) is about to be ticked or drawn: its
     // first `bytes` (past its end is harmless).
     static void prefetch(const Node* node, size_t bytes = sizeof(Node)) {
-        if (!node) return;
-        const char* at = reinterpret_cast<const char*>(node);
-        for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+        if (node) prefetchBytes(node, bytes);
     }
     // The same for the memory its actions lie in; the node itself should be at hand.
     void prefetchActions() const {
         if (!actionsFootprint_) return;
-        __builtin_prefetch(actions_.data());
-        for (uint32_t line = 0; line < actionsFootprintBytes_; line += 64)
-            __builtin_prefetch(actionsFootprint_ + line);
+        prefetchBytes(actions_.data(), 1);
+        prefetchBytes(actionsFootprint_, actionsFootprintBytes_);
+    }
+    // Each cache line from `from` on, for `bytes`. Counted as a number, not a
+    // pointer: GCC 12 drops a prefetch whose pointer it has seen checked for
+    // null and then moved along.
+    static void prefetchBytes(const void* from, size_t bytes) {
+        const auto at = reinterpret_cast<uintptr_t>(from);
+        for (size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at + line));
     }
     // What a step of actions reads of the node, and drawing.
     static constexpr size_t kTickBytes = 64;
@@ -200,15 +214,18 @@ class alignas(64) Node : public Object {
     // What a visit draws this node with, under its parent's opacity and colour.
     // (Under a parent that passes on nothing, most do, they are the node's own.)
     uint8_t ownOpacity(uint8_t parentOpacity) const {
-        if (parentOpacity == 255) return opacity_;
-        return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+        if (parentOpacity == 255) return tint_.a;
+        return static_cast<uint8_t>(tint_.a * parentOpacity / 255);
     }
     Color3 ownColor(Color3 parentColor) const {
-        if (parentColor == Color3::white()) return {color_.r, color_.g, color_.b};
-        return {static_cast<uint8_t>(color_.r * parentColor.r / 255),
-                static_cast<uint8_t>(color_.g * parentColor.g / 255),
-                static_cast<uint8_t>(color_.b * parentColor.b / 255)};
+        if (parentColor == Color3::white()) return {tint_.r, tint_.g, tint_.b};
+        return {static_cast<uint8_t>(tint_.r * parentColor.r / 255),
+                static_cast<uint8_t>(tint_.g * parentColor.g / 255),
+                static_cast<uint8_t>(tint_.b * parentColor.b / 255)};
     }
+    bool opaque() const { return tint_.a == 255; }
+    // Colour and opacity as one corner carries them, read at once.
+    Color4 ownTint() const { return tint_; }
     // No children and no hook: a visit only draws the node itself.
     bool drawsAlone() const { return alone_; }
 
@@ -232,6 +249,7 @@ class alignas(64) Node : public Object {
         bool dead = false;
     };
     void refreshTransform() const;
+    [[gnu::always_inline]] inline void workOutTransform() const;
     void tickAllActions(float dt, unsigned serial);
     void finishProgram(ActionSlot& slot);
     void updateTicking();
@@ -259,8 +277,7 @@ class alignas(64) Node : public Object {
     bool sprite_ : 1 = false;  // a Sprite (whose visit none may override)
 
   private:
-    uint8_t opacity_ = 255;
-    Color3 color_ = Color3::white();
+    Color4 tint_;  // the colour and the opacity, laid out as a corner takes them
 
   protected:
     // A node that shows one textured quad (a sprite) keeps it here, beside
@@ -312,5 +329,29 @@ class alignas(64) Node : public Object {
   public:
     int tickSlot = -1;  // index in the director's list of ticking nodes (Director's own)
 };
+
+inline void Node::workOutTransform() const {
+    // translation * rotation * scaling * translation(-anchor), multiplied out.
+    float a = 1, b = 0, c = 0, d = 1;
+    if (rotation_ != 0) {
+        float r = -degToRad(rotation_);
+        float cs, sn;
+#if defined(__GLIBC__)
+        ::sincosf(r, &sn, &cs);  // one call, the same values as cosf and sinf
+#else
+        cs = std::cos(r), sn = std::sin(r);
+#endif
+        a = cs, b = sn, c = -sn, d = cs;
+    }
+    if (scaleX_ != 1 || scaleY_ != 1) a *= scaleX_, b *= scaleX_, c *= scaleY_, d *= scaleY_;
+    float tx = position_.x, ty = position_.y;
+    float ax = anchorAt_.x, ay = anchorAt_.y;
+    if (ax != 0 || ay != 0) {
+        tx = a * -ax + c * -ay + tx;
+        ty = b * -ax + d * -ay + ty;
+    }
+    toParent_ = {a, b, c, d, tx, ty};
+    transformDirty_ = false;
+}
 
 }  // namespace eng

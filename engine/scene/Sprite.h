@@ -51,11 +51,24 @@ class Sprite : public Node {
     void draw(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color) final;
     // The visit of a sprite on its own, without a call: a parent's visit
     // takes it for each such child. `plainWorld`: parentWorld is the identity.
-    void visitAlone(Drawer& drawer, const Affine& parentWorld, bool plainWorld,
-                    uint8_t parentOpacity, Color3 parentColor) {
+    [[gnu::always_inline]] void visitAlone(Drawer& drawer, const Affine& parentWorld,
+                                           bool plainWorld, uint8_t parentOpacity,
+                                           Color3 parentColor) {
         if (!visible()) return;
-        drawQuad(drawer, plainWorld ? toParentTransform() : parentWorld * toParentTransform(),
-                 ownOpacity(parentOpacity), ownColor(parentColor));
+        // Under a parent that passes nothing on, an opaque sprite's corners carry its
+        // own colour as it is: no arithmetic (which the compiler would otherwise
+        // do whether needed or not).
+        if (parentOpacity != 255 || !(parentColor == Color3::white()) || !opaque()) [[unlikely]] {
+            drawQuad(drawer, plainWorld ? parentTransform() : parentWorld * parentTransform(),
+                     ownOpacity(parentOpacity), ownColor(parentColor));
+            return;
+        }
+        if (!quadPicture_) return;
+        const Color4 c = ownTint();
+        if (plainWorld)
+            drawOpaqueQuad(drawer, parentTransform(), c);
+        else
+            drawOpaqueQuad(drawer, parentWorld * parentTransform(), c);
     }
     void describe(std::vector<std::pair<std::string, std::string>>& out) const override;
 
@@ -76,23 +89,31 @@ class Sprite : public Node {
         else
             drawQuadThroughCall(drawer, world, opacity, color);
     }
+    // drawQuad for a picture that is there, opaque, its colour already premultiplied.
+    [[gnu::always_inline]] void drawOpaqueQuad(Drawer& drawer, const Affine& world, Color4 c) {
+        if (Vertex* room = drawer.quadRoom(quadPicture_, quadBlend_))
+            writeCorners(world, c, room);
+        else
+            drawQuadThroughCall(drawer, world, c.a, {c.r, c.g, c.b});
+    }
     void drawQuadThroughCall(Drawer& drawer, const Affine& world, uint8_t opacity, Color3 color);
     void writeCorners(const Affine& world, Color4 c, Vertex out[4]) const {
         if (!quadKnown_) shapeQuad();
         // The quad is a rectangle in content space: its corners share their x and
         // y, so each product is made once (the sums are world.apply's, in its order).
+        // Four corners at once, lane by lane the same products and sums.
+        using F4 = float __attribute__((vector_size(16)));
         const float* q = quadRect_;
-        float ax0 = world.a * q[0], ax1 = world.a * q[2];
-        float bx0 = world.b * q[0], bx1 = world.b * q[2];
-        float cy0 = world.c * q[1], cy1 = world.c * q[3];
-        float dy0 = world.d * q[1], dy1 = world.d * q[3];
+        const F4 qx{q[0], q[2], q[0], q[2]}, qy{q[1], q[1], q[3], q[3]};
+        const F4 xs = (world.a * qx + world.c * qy) + world.tx;
+        const F4 ys = (world.b * qx + world.d * qy) + world.ty;
         const float u0 = quadUv_[0], v0 = quadUv_[1], u3 = quadUv_[2], v3 = quadUv_[3];
         Vec2 uv1{u3, v0}, uv2{u0, v3};
         if (quadTurned_) std::swap(uv1, uv2);
-        out[0] = {{ax0 + cy0 + world.tx, bx0 + dy0 + world.ty}, {u0, v0}, c};
-        out[1] = {{ax1 + cy0 + world.tx, bx1 + dy0 + world.ty}, uv1, c};
-        out[2] = {{ax0 + cy1 + world.tx, bx0 + dy1 + world.ty}, uv2, c};
-        out[3] = {{ax1 + cy1 + world.tx, bx1 + dy1 + world.ty}, {u3, v3}, c};
+        out[0] = {{xs[0], ys[0]}, {u0, v0}, c};
+        out[1] = {{xs[1], ys[1]}, uv1, c};
+        out[2] = {{xs[2], ys[2]}, uv2, c};
+        out[3] = {{xs[3], ys[3]}, {u3, v3}, c};
     }
 
     bool flipX_ = false, flipY_ = false;

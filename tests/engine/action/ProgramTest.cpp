@@ -154,6 +154,58 @@ TEST(Program, MovesTheNodeExactlyAsTheObjectsWould) {
     EXPECT_GT(listed, 0u);
 }
 
+// Many nodes running one tree, started a frame or a few apart: the director
+// steps the programs of one shape side by side, some of them in a frame where
+// a part ends and others not, across more nodes than it takes at once; some
+// nodes are dragged, taken out of the scene or stopped meanwhile.
+std::vector<Pose> playOneShape(unsigned seed, Way way) {
+    ActionProgram::setEnabled(way != Way::Objects);
+    ActionProgram::setDenseEnabled(way == Way::Listed);
+    Director& d = Director::shared();
+    d.reset();
+    Ref<Scene> scene = Scene::create();
+    d.runWithScene(scene);
+    std::vector<Ref<Node>> nodes;
+    for (int i = 0; i < 45; ++i) {
+        Ref<Node> n = Node::create();
+        n->setPosition(float(i), 0);
+        scene->add(n);
+        nodes.push_back(n);
+    }
+    std::vector<Pose> poses;
+    for (int f = 0; f < 160; ++f) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (f == int(i % 9) * 2) {
+                std::mt19937 rnd(seed);  // the same tree for every node
+                nodes[i]->run(plainTree(rnd, 3));
+            }
+            if (f == 50 && i % 5 == 1) nodes[i]->setPosition(nodes[i]->position() + Vec2(4, 2));
+            if (f == 60 && i % 11 == 3) nodes[i]->removeFromParent(false);
+            if (f == 75 && i % 11 == 3) scene->add(nodes[i]);
+            if (f == 90 && i % 7 == 2) nodes[i]->stopAllActions();
+        }
+        d.step(kFrame);
+        for (auto& n : nodes)
+            poses.push_back({n->position(), n->rotation(), n->scaleX(), n->scaleY(), n->opacity(),
+                             n->actionCount()});
+    }
+    d.reset();
+    ActionProgram::setEnabled(true);
+    ActionProgram::setDenseEnabled(true);
+    return poses;
+}
+
+TEST(Program, ProgramsOfOneShapeSteppedSideBySideMoveAsTheObjectsWould) {
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        std::vector<Pose> objects = playOneShape(seed, Way::Objects);
+        std::vector<Pose> listed = playOneShape(seed, Way::Listed);
+        ASSERT_EQ(objects.size(), listed.size());
+        for (size_t i = 0; i < objects.size(); ++i)
+            ASSERT_EQ(objects[i], listed[i])
+                << "seed " << seed << ", frame " << i / 45 << ", node " << i % 45;
+    }
+}
+
 TEST(Program, AnActionSomeoneHoldsIsLeftToItsObjects) {
     // The handle's owner may look at it any time, so it must always be current.
     Director& d = Director::shared();
