@@ -78,6 +78,10 @@ struct QuietPlan {
     // last one's ended).
     std::vector<uint16_t> changes, ends;
     std::vector<QuietOp> ops;
+    // How many of each step's first operations are the last one's first ones
+    // (the same narrowing of the same time): done once for both.
+    std::vector<uint8_t> shared;
+    void findShared();
     bool operator==(const QuietPlan&) const = default;
 };
 

@@ -12,6 +12,19 @@ namespace eng {
 
 using namespace programs;
 
+void QuietPlan::findShared() {
+    shared.assign(changes.size(), 0);
+    size_t start = 0, lastStart = 0, lastLength = 0;
+    for (size_t k = 0; k < changes.size(); ++k) {
+        size_t length = ends[k] - start, same = 0;
+        while (same < length && same < lastLength && ops[start + same] == ops[lastStart + same])
+            ++same;
+        shared[k] = uint8_t(same);
+        lastStart = start, lastLength = length;
+        start = ends[k];
+    }
+}
+
 namespace programs {
 
 // A part below which nothing changes in a quiet frame still ends when the
@@ -146,6 +159,7 @@ uint16_t Stepper::findPlan() {
     QuietPlan plan;
     std::vector<QuietOp> path;
     if (planQuiet(0, plan, path)) {
+        plan.findShared();
         std::vector<QuietPlan>& all = known.plans;
         auto same = std::find(all.begin(), all.end(), plan);
         if (same != all.end()) {
@@ -206,40 +220,45 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
     }
     if (number) plan = &shape.plans->plans[number - 1];
     const size_t changes = plan ? plan->changes.size() : 0;
-    const QuietOp* op = plan ? plan->ops.data() : nullptr;
+    // Each operation's times, by its depth on the way down to the current step;
+    // the first operations a step shares with the last one are not done again.
+    double level[QuietPlan::kMostDepth][kMostSideBySide];
+    size_t start = 0;
     for (size_t k = 0; k < changes; ++k) {
-        double* at = changeTime[k];
-        const double* from = time;  // then `at`, once the first operation has written it
-        for (const QuietOp* end = plan->ops.data() + plan->ends[k]; op != end; ++op, from = at) {
-            const double duration = op->duration, begin = op->begin, length = op->length;
+        const size_t length = plan->ends[k] - start;
+        size_t d = plan->shared[k];
+        const double* from = d ? level[d - 1] : time;
+        for (; d < length; ++d) {
+            const QuietOp* op = plan->ops.data() + start + d;
+            double* at = level[d];
+            const double duration = op->duration, begin = op->begin, oplength = op->length;
             if (op->ease) {
                 for (int p = 0; p < count; ++p) {
                     at[p] = from[p];
                     if (quiet[p]) quiet[p] = narrow(*op, shape, states[p], at[p]);
                 }
-                continue;
-            }
-            if (op->roundLength != 0) {
+            } else if (op->roundLength != 0) {
                 // A loop's: narrow()'s arithmetic, less adding its rounds to no start.
                 const double roundLength = op->roundLength;
                 for (int p = 0; p < count; ++p) {
                     uint64_t round;
                     std::memcpy(&round, states[p] + op->roundAt, sizeof round);
                     double local = std::clamp(from[p], 0.0, duration) - double(round) * roundLength;
-                    quiet[p] &= local + kEps < length;
+                    quiet[p] &= local + kEps < oplength;
                     at[p] = std::max(local, 0.0);
                 }
-                continue;
+            } else {
+                // A sequence's or a spawn's: narrow()'s arithmetic, less adding no rounds.
+                for (int p = 0; p < count; ++p) {
+                    double local = std::clamp(from[p], 0.0, duration) - begin;
+                    quiet[p] &= local + kEps < oplength;
+                    at[p] = std::max(local, 0.0);
+                }
             }
-            // A sequence's or a spawn's: narrow()'s arithmetic, less adding no rounds.
-            for (int p = 0; p < count; ++p) {
-                double local = std::clamp(from[p], 0.0, duration) - begin;
-                quiet[p] &= local + kEps < length;
-                at[p] = std::max(local, 0.0);
-            }
+            from = at;
         }
-        if (from == time)
-            for (int p = 0; p < count; ++p) at[p] = time[p];
+        std::memcpy(changeTime[k], from, size_t(count) * sizeof(double));
+        start = plan->ends[k];
     }
     for (int p = 0; p < count; ++p) {
         uint8_t* state = states[p];
