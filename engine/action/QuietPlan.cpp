@@ -204,7 +204,7 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
         return;
     }
     const Part& top = shape.parts()[0];
-    double time[kMostSideBySide], changeTime[QuietPlan::kMostChanges][kMostSideBySide];
+    double time[kMostSideBySide];
     bool quiet[kMostSideBySide];
     bool planned[kMostSideBySide];
     for (int p = 0; p < count; ++p) {
@@ -219,10 +219,19 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
         time[p] = elapsed + kEps >= top.duration ? top.duration : elapsed;
     }
     if (number) plan = &shape.plans->plans[number - 1];
+    // Each operation done keeps its times for the steps further on (past
+    // this many, each program follows the plan on its own).
+    constexpr size_t kMostOps = 32;
+    if (plan && plan->ops.size() > kMostOps) {
+        for (int p = 0; p < count; ++p) finished[p] = run(shape, states[p], *nodes[p], dt);
+        return;
+    }
     const size_t changes = plan ? plan->changes.size() : 0;
-    // Each operation's times, by its depth on the way down to the current step;
-    // the first operations a step shares with the last one are not done again.
-    double level[QuietPlan::kMostDepth][kMostSideBySide];
+    // The first operations a step shares with the last one are not done again.
+    double done[kMostOps][kMostSideBySide];
+    const double* level[QuietPlan::kMostDepth];  // the current step's, by depth
+    const double* changeTime[QuietPlan::kMostChanges];
+    size_t used = 0;
     size_t start = 0;
     for (size_t k = 0; k < changes; ++k) {
         const size_t length = plan->ends[k] - start;
@@ -230,7 +239,8 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
         const double* from = d ? level[d - 1] : time;
         for (; d < length; ++d) {
             const QuietOp* op = plan->ops.data() + start + d;
-            double* at = level[d];
+            double* at = done[used++];
+            level[d] = at;
             const double duration = op->duration, begin = op->begin, oplength = op->length;
             if (op->ease) {
                 for (int p = 0; p < count; ++p) {
@@ -257,7 +267,7 @@ void ActionProgram::runMany(const Shape& shape, uint8_t* const* states, Node* co
             }
             from = at;
         }
-        std::memcpy(changeTime[k], from, size_t(count) * sizeof(double));
+        changeTime[k] = from;
         start = plan->ends[k];
     }
     for (int p = 0; p < count; ++p) {
