@@ -92,6 +92,7 @@ struct QuietPlans {
     // the sets as the state tells them (Stepper::currentParts), one after another.
     std::vector<uint8_t> sets;
     std::vector<uint16_t> numbers;
+    size_t lastFound = 0;
 };
 
 namespace programs {

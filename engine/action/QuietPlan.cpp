@@ -153,8 +153,16 @@ uint16_t Stepper::findPlan() {
     auto& shape = const_cast<Shape&>(shape_);
     if (!shape.plans) shape.plans = new QuietPlans;
     QuietPlans& known = *shape.plans;
-    for (size_t k = 0; k < known.numbers.size(); ++k)
-        if (std::memcmp(known.sets.data() + k * bytes, set, bytes) == 0) return known.numbers[k];
+    // Programs of a shape mostly come to the same parts together: the set
+    // last found is tried first.
+    const size_t seen = known.numbers.size();
+    for (size_t j = 0; j < seen; ++j) {
+        size_t k = (known.lastFound + j) % seen;
+        if (std::memcmp(known.sets.data() + k * bytes, set, bytes) == 0) {
+            known.lastFound = k;
+            return known.numbers[k];
+        }
+    }
     uint16_t number = kNoPlan;
     QuietPlan plan;
     std::vector<QuietOp> path;
