@@ -2,18 +2,14 @@
 // says, whatever the file: our usual PNGs in many pieces (their rows final as
 // soon as they are said to be), libpng's kinds whole, JPEGs by scanlines, and
 // the broken, the cut short, the missing and the too large.
-// jpeglib.h needs FILE and size_t declared first.
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include "engine/assets/DecodeSteps.h"
 #include "engine/assets/Image.h"
 #include "tests/engine/assets/AssetFixture.h"
+#include "tests/engine/assets/JpegWriter.h"
 
 namespace image = eng::image;
 using Pixels = std::vector<uint8_t>;
@@ -43,31 +39,7 @@ Pixels png(int w, int h) {
 }
 
 Pixels jpeg(int w, int h) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    Pixels row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) row[size_t(x * 3 + k)] = uint8_t(x * (k + 1) + c.next_scanline);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    Pixels out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    return testjpeg::write(w, h, 3, [](int x, int y, int k) { return uint8_t(x * (k + 1) + y); });
 }
 
 uint32_t bigEndian(const uint8_t* p) {

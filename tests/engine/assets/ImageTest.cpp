@@ -2,14 +2,11 @@
 // encoders, header-only sizes, corrupt data, and the PNG encoder.
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
 
 #include "engine/assets/Image.h"
 #include "engine/assets/Texture.h"
 #include "tests/engine/assets/AssetFixture.h"
+#include "tests/engine/assets/JpegWriter.h"
 
 namespace image = eng::image;
 using eng::Texture;
@@ -23,33 +20,9 @@ using Rgb = std::array<uint8_t, 3>;
 
 // A JPEG written by libjpeg itself: the top half one colour, the bottom half another.
 Pixels makeJpeg(int width, int height, int components, Rgb top, Rgb bottom) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    Pixels row(size_t(width * components));
-    while (c.next_scanline < c.image_height) {
-        const Rgb& col = int(c.next_scanline) < height / 2 ? top : bottom;
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < components; ++k) row[size_t(x * components + k)] = col[size_t(k)];
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    Pixels out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    return testjpeg::write(
+        width, height, components,
+        [&](int, int y, int k) { return (y < height / 2 ? top : bottom)[size_t(k)]; }, 95);
 }
 
 uint32_t crc32(const uint8_t* p, size_t n) {
