@@ -55,6 +55,16 @@ class PictureUpload : public GlTest {
         ASSERT_TRUE(writeFileAtomic((dir_ / name).string(), png.data(), png.size(), &error))
             << error;
     }
+    // A screen of one green picture, shown: the last screen a held entry keeps up.
+    void showGreenScreen() {
+        Ref<Scene> old = Scene::create();
+        Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
+        green->setPosition({kW / 2, kH / 2});
+        old->add(green);
+        Director::shared().runWithScene(old);
+        Director::shared().step(1 / 60.f);
+        EXPECT_TRUE(near(frame().at(128, 96), kGreen));
+    }
     Ref<Sprite> at(const std::string& file, Vec2 where) {
         Ref<Sprite> s = Sprite::create(file);
         EXPECT_TRUE(s) << file;
@@ -166,15 +176,7 @@ TEST_F(PictureUpload, AHoldingScreenShowsTheLastPictureUntilTheNewOneIsWhole) {
         screen_->setHoldWhileEntering(true, c.seconds);
         Director& d = Director::shared();
         d.reset();
-        Ref<Scene> old = Scene::create();
-        Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
-        green->setPosition({kW / 2, kH / 2});
-        old->add(green);
-        green.reset();
-        d.runWithScene(old);
-        old.reset();
-        d.step(1 / 60.f);
-        EXPECT_TRUE(near(frame().at(128, 96), kGreen));
+        showGreenScreen();
 
         Ref<Scene> next = Scene::create();
         for (int i = 0; i < 4; ++i) next->add(at(files[i], {32.f + 64 * i, 96}));
@@ -296,15 +298,7 @@ TEST_F(PictureUpload, InStepsEachFrameSendsUpRowsAndTheScreenShowsOnlyWhenWhole)
         TextureCache::shared().clear();
         logs_.clear();
         d.reset();
-        Ref<Scene> old = Scene::create();
-        Ref<Sprite> green = Sprite::createWithTexture(solid(kW, kH, kGreen));
-        green->setPosition({kW / 2, kH / 2});
-        old->add(green);
-        green.reset();
-        d.runWithScene(old);
-        old.reset();
-        d.step(1 / 60.f);
-        EXPECT_TRUE(near(frame().at(128, 96), kGreen));
+        showGreenScreen();
 
         Ref<Scene> next = Scene::create();
         next->add(at("stripes.png", {128, 96}));
